@@ -1,0 +1,6 @@
+#include "record/camInfo.h"
+
+void registerCamInfoMetaType()
+{
+    qRegisterMetaType<camInfo>("camInfo");
+}

@@ -1,0 +1,148 @@
+#include "vendor/LabCellinxClient.h"
+
+#include "vendor/LabWire.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace {
+
+quint32 ipv4Value(const QJsonObject& message, const char* key)
+{
+    return QHostAddress(message.value(QLatin1String(key)).toString()).toIPv4Address();
+}
+
+CellinxCamera cameraFrom(const QJsonObject& message, const std::array<quint8, 6>& mac)
+{
+    CellinxCamera camera;
+    camera.name = message.value(QStringLiteral("name")).toString().toUtf8();
+    camera.mac = mac;
+    camera.ip = ipv4Value(message, "ip");
+    camera.netmask = ipv4Value(message, "netmask");
+    camera.gateway = ipv4Value(message, "gateway");
+    camera.dns = ipv4Value(message, "dns");
+    camera.dnsServer = ipv4Value(message, "dnsServer");
+    camera.addressMode = quint8(message.value(QStringLiteral("addressMode")).toInt());
+    camera.mode = quint8(message.value(QStringLiteral("mode")).toInt());
+    camera.port = quint16(message.value(QStringLiteral("port")).toInt());
+    camera.flags = quint32(message.value(QStringLiteral("flags")).toDouble());
+    for (int i = 0; i < 3; ++i)
+        camera.texts[size_t(i)] = message.value(QStringLiteral("text%1").arg(i + 1)).toString().toUtf8().left(32);
+    camera.number1 = quint32(message.value(QStringLiteral("number1")).toDouble());
+    camera.number2 = quint32(message.value(QStringLiteral("number2")).toDouble());
+    return camera;
+}
+
+} // namespace
+
+LabCellinxClient::LabCellinxClient(QObject* parent) : QObject(parent) {}
+
+LabCellinxClient::~LabCellinxClient()
+{
+    release();
+}
+
+bool LabCellinxClient::init()
+{
+    if (m_socket)
+        return true;
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &LabCellinxClient::readAnswers);
+    return true;
+}
+
+void LabCellinxClient::version(CellinxVersion* out)
+{
+    if (out)
+        out->parts = {2, 1, 0, 4};
+}
+
+void LabCellinxClient::readAnswers()
+{
+    if (!m_socket)
+        return;
+    while (m_socket->hasPendingDatagrams()) {
+        const auto message = labwire::decode(m_socket->receiveDatagram().data());
+        if (!message)
+            continue;
+        const QString op = message->value(QStringLiteral("op")).toString();
+        const auto mac = labwire::parseMac(message->value(QStringLiteral("mac")).toString());
+        if (!mac)
+            continue;
+        if (op == QLatin1String("cellinx.camera")) {
+            const QString key = labwire::formatMac(*mac);
+            if (!m_cameras.contains(key))
+                m_toFetch << key;
+            m_cameras.insert(key, cameraFrom(*message, *mac));
+        } else if (op == QLatin1String("cellinx.setNetworkResult")) {
+            m_setNetworkResults.insert(message->value(QStringLiteral("seq")).toInt(),
+                                       message->value(QStringLiteral("result")).toInt(-1));
+        }
+    }
+}
+
+int LabCellinxClient::search(int /*mode*/, int /*reserved*/)
+{
+    if (!m_socket)
+        return 0;
+    readAnswers();
+    m_toFetch = m_cameras.keys();
+    const QJsonObject request{{"op", "cellinx.search"}};
+    m_socket->writeDatagram(labwire::encode(request), QHostAddress::Broadcast, labwire::kCellinxPort);
+    return 1;
+}
+
+int LabCellinxClient::fetch(CellinxCamera* out)
+{
+    if (!m_socket || !out)
+        return 0;
+    readAnswers();
+    if (m_toFetch.isEmpty())
+        return 0;
+    *out = m_cameras.value(m_toFetch.takeFirst());
+    return 1;
+}
+
+int LabCellinxClient::setNetwork(const CellinxNetworkSettings& settings)
+{
+    if (!m_socket)
+        return -1;
+    const int sequence = m_nextSequence++;
+    const QJsonObject request{{"op", "cellinx.setNetwork"},
+                              {"seq", sequence},
+                              {"mac", labwire::formatMac(settings.mac)},
+                              {"addressMode", int(settings.addressMode)},
+                              {"ip", QString::fromLatin1(settings.ip)},
+                              {"netmask", QString::fromLatin1(settings.netmask)},
+                              {"gateway", QString::fromLatin1(settings.gateway)},
+                              {"dns", QString::fromLatin1(settings.dns)},
+                              {"text1", QString::fromUtf8(settings.texts[0])},
+                              {"text2", QString::fromUtf8(settings.texts[1])},
+                              {"text3", QString::fromUtf8(settings.texts[2])}};
+    m_socket->writeDatagram(labwire::encode(request), QHostAddress::Broadcast, labwire::kCellinxPort);
+
+    QDeadlineTimer deadline(kSetNetworkTimeoutMs);
+    while (!m_setNetworkResults.contains(sequence)) {
+        if (deadline.hasExpired() || !m_socket->waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        readAnswers();
+    }
+    return m_setNetworkResults.contains(sequence) ? m_setNetworkResults.take(sequence) : -1;
+}
+
+void LabCellinxClient::release()
+{
+    delete m_socket;
+    m_socket = nullptr;
+    m_cameras.clear();
+    m_toFetch.clear();
+    m_setNetworkResults.clear();
+}

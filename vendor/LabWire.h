@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <array>
+#include <optional>
+
+// Helpers for the JSON messages that the vendor library stand-ins exchange with devices (docs/vendor-lab-protocol.md).
+namespace labwire {
+
+constexpr quint16 kRecorderDiscoveryPort = 37600;
+constexpr quint16 kCellinxPort = 37601;
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kAnswerTimeoutMs = 5000;
+
+QByteArray encode(const QJsonObject& message);
+// The message of a datagram or line, or nothing when it is not a JSON object with an "op".
+std::optional<QJsonObject> decode(const QByteArray& bytes);
+
+// "AA:BB:CC:DD:EE:FF" as six bytes; nothing when the text is not a MAC.
+std::optional<std::array<quint8, 6>> parseMac(const QString& text);
+QString formatMac(const std::array<quint8, 6>& mac);
+
+} // namespace labwire
