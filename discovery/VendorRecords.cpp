@@ -80,7 +80,11 @@ camInfo recorderRecord(const RecorderDiscoveryEntry& entry, const std::optional<
     if (login) {
         record.name = QString::fromUtf8(login->deviceName);
         const ByteReader config(login->networkConfig);
-        record.dhcp = config.u32le(4).value_or(0) == 0 ? QStringLiteral("false") : QStringLiteral("true");
+        const std::optional<quint32> dhcpWord = config.u32le(4);
+        if (!dhcpWord)
+            record.dhcp = QStringLiteral("-"); // the configuration could not be read: the mode is unknown
+        else
+            record.dhcp = *dhcpWord == 0 ? QStringLiteral("false") : QStringLiteral("true");
     } else {
         record.name = QStringLiteral("Quorvane");
         record.dhcp = QStringLiteral("-");

@@ -61,36 +61,27 @@ void readSequence(SequenceReader& in, camInfo& record, QString& modelText, QStri
 
     const ByteReader& r = in.reader();
     const int p = in.position();
-    if (!r.has(p, 16))
-        return;
     record.netmask = r.dottedLastFirst(p + 4);
     record.gateway = r.dottedLastFirst(p + 8);
     record.dns = r.dottedLastFirst(p + 12);
 
     in.seek(p + 16);
-    const auto pppUser = in.lengthPrefixedText();
-    if (!pppUser)
-        return;
-    record.pppUser = *pppUser;
-    const auto pppPassword = in.lengthPrefixedText();
-    if (!pppPassword)
-        return;
-    record.pppPassword = *pppPassword;
-    const auto pppService = in.lengthPrefixedText();
-    if (!pppService)
-        return;
-    record.pppService = *pppService;
+    for (QString* text : {&record.pppUser, &record.pppPassword, &record.pppService}) {
+        const auto value = in.lengthPrefixedText();
+        if (!value)
+            return;
+        *text = *value;
+    }
 
     const int q = in.position();
-    if (!r.has(q, 23))
-        return;
-    record.mtu = *r.u32le(q);
-    record.manualDns = *r.u8(q + 4);
+    record.mtu = r.u32le(q).value_or(0);
+    record.manualDns = r.u8(q + 4).value_or(0);
     record.dnsServer = r.dottedLastFirst(q + 5);
-    record.guestAllowed = *r.u8(q + 9) != 0;
-    record.videoPort = QString::number(*r.u16le(q + 16));
-    record.httpPort = QString::number(*r.u16le(q + 18));
-    record.version = QStringLiteral("%1.%2.%3").arg(*r.u8(q + 22)).arg(*r.u8(q + 21)).arg(*r.u8(q + 20));
+    record.guestAllowed = r.u8(q + 9).value_or(0) != 0;
+    record.videoPort = decimalOrEmpty(r.u16le(q + 16));
+    record.httpPort = decimalOrEmpty(r.u16le(q + 18));
+    if (r.has(q + 20, 3))
+        record.version = QStringLiteral("%1.%2.%3").arg(*r.u8(q + 22)).arg(*r.u8(q + 21)).arg(*r.u8(q + 20));
 }
 
 } // namespace
