@@ -1,0 +1,34 @@
+#include "LabManifest.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+LabManifest LabManifest::load()
+{
+    LabManifest manifest;
+    QFile file(qEnvironmentVariable("SCOUTRIX_LAB_MANIFEST"));
+    if (file.open(QIODevice::ReadOnly))
+        manifest.m_devices = QJsonDocument::fromJson(file.readAll()).array();
+    return manifest;
+}
+
+QSet<QString> LabManifest::macsFoundBy(int deviceIndex) const
+{
+    QSet<QString> macs;
+    for (const QJsonValue& device : m_devices) {
+        const QJsonObject object = device.toObject();
+        if (object.value("filters").toArray().contains(deviceIndex))
+            macs.insert(object.value("mac").toString());
+    }
+    return macs;
+}
+
+QList<QJsonObject> LabManifest::family(const QString& key) const
+{
+    QList<QJsonObject> devices;
+    for (const QJsonValue& device : m_devices) {
+        if (device.toObject().value("family").toString() == key)
+            devices << device.toObject();
+    }
+    return devices;
+}
