@@ -168,9 +168,8 @@ void TestEngineLab::repliesFromOtherInterfacesAreIgnored()
     reply.replace(128, 5, "IPCAM");
     QUdpSocket loopback;
     QTimer sendDuringScan;
-    connect(&sendDuringScan, &QTimer::timeout, this, [&] {
-        loopback.writeDatagram(reply, QHostAddress::LocalHost, nasproto::kReplyPort);
-    });
+    connect(&sendDuringScan, &QTimer::timeout, this,
+            [&] { loopback.writeDatagram(reply, QHostAddress::LocalHost, nasproto::kReplyPort); });
     sendDuringScan.start(50);
 
     DeviceTable table;
@@ -224,11 +223,15 @@ void TestEngineLab::vendorLibrariesAreBracketedPerScan_data()
     QTest::addColumn<QStringList>("perRecorder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dhcp");
-    QTest::newRow("no login") << "" << "" << QStringList{} << "Quorvane" << "-";
-    QTest::newRow("login") << "admin" << "secret"
-                           << QStringList{"login 10.77.9.9:6036 admin", "config 7 601 -1 296 0", "logout 7"}
-                           << "Recorder 10.77.9.9" << "true";
-    QTest::newRow("refused login") << "admin" << "wrong" << QStringList{"login 10.77.9.9:6036 admin"} << "Quorvane"
+    QTest::newRow("no login") << ""
+                              << "" << QStringList{} << "Quorvane"
+                              << "-";
+    QTest::newRow("login") << "admin"
+                           << "secret" << QStringList{"login 10.77.9.9:6036 admin", "config 7 601 -1 296 0", "logout 7"}
+                           << "Recorder 10.77.9.9"
+                           << "true";
+    QTest::newRow("refused login") << "admin"
+                                   << "wrong" << QStringList{"login 10.77.9.9:6036 admin"} << "Quorvane"
                                    << "-";
 }
 

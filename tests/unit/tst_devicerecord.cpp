@@ -62,8 +62,8 @@ void TestDeviceRecord::travelsThroughQueuedConnections()
     registerCamInfoMetaType();
     QCOMPARE(QMetaType::type("camInfo"), qMetaTypeId<camInfo>());
     camInfo received;
-    connect(this, &TestDeviceRecord::carry, this, [&received](camInfo record) { received = record; },
-            Qt::QueuedConnection);
+    connect(
+        this, &TestDeviceRecord::carry, this, [&received](camInfo record) { received = record; }, Qt::QueuedConnection);
     camInfo sent;
     sent.mac = QStringLiteral("00:11:22:33:44:55");
     sent.rawReply = QByteArray(371, 'x');
@@ -78,16 +78,26 @@ void TestDeviceRecord::familyRules_data()
     QTest::addColumn<QString>("mac");
     QTest::addColumn<bool>("dialog");
     QTest::addColumn<bool>("ownBrand");
-    QTest::newRow("QV") << "QV" << "00:1C:27:00:00:01" << true << true;
-    QTest::newRow("KSR") << "KSR" << "00:1C:27:00:00:01" << true << true;
-    QTest::newRow("TVT") << "TVT" << "00:18:AE:00:00:01" << true << true;
-    QTest::newRow("SB own") << "SB" << "00:1C:27:00:00:01" << true << true;
-    QTest::newRow("SB Cellinx") << "SB" << "00:0A:61:00:00:01" << true << false;
-    QTest::newRow("RORAR") << "RORAR" << "00:1C:27:00:00:01" << true << false;
-    QTest::newRow("iSCSI") << "iSCSI" << "00:1C:27:00:00:01" << true << false;
-    QTest::newRow("ISCSI is not a key") << "ISCSI" << "00:1C:27:00:00:01" << false << false;
-    QTest::newRow("ONVIF") << "ONVIF" << "00:1C:27:00:00:01" << false << false;
-    QTest::newRow("qv lower case") << "qv" << "00:1C:27:00:00:01" << false << false;
+    QTest::newRow("QV") << "QV"
+                        << "00:1C:27:00:00:01" << true << true;
+    QTest::newRow("KSR") << "KSR"
+                         << "00:1C:27:00:00:01" << true << true;
+    QTest::newRow("TVT") << "TVT"
+                         << "00:18:AE:00:00:01" << true << true;
+    QTest::newRow("SB own") << "SB"
+                            << "00:1C:27:00:00:01" << true << true;
+    QTest::newRow("SB Cellinx") << "SB"
+                                << "00:0A:61:00:00:01" << true << false;
+    QTest::newRow("RORAR") << "RORAR"
+                           << "00:1C:27:00:00:01" << true << false;
+    QTest::newRow("iSCSI") << "iSCSI"
+                           << "00:1C:27:00:00:01" << true << false;
+    QTest::newRow("ISCSI is not a key") << "ISCSI"
+                                        << "00:1C:27:00:00:01" << false << false;
+    QTest::newRow("ONVIF") << "ONVIF"
+                           << "00:1C:27:00:00:01" << false << false;
+    QTest::newRow("qv lower case") << "qv"
+                                   << "00:1C:27:00:00:01" << false << false;
 }
 
 void TestDeviceRecord::familyRules()
@@ -176,20 +186,34 @@ void TestDeviceRecord::categoryFilter_data()
     const int binary = int(ReplyKind::Binary);
     const int nas = int(ReplyKind::Nas);
     const int hit = int(ReplyKind::Hitron);
-    QTest::newRow("binary QV") << binary << "QV" << "" << QList<int>{0, 1};
-    QTest::newRow("binary RORAR") << binary << "RORAR" << "" << QList<int>{0, 2};
-    QTest::newRow("NAS SB") << nas << "SB" << "" << QList<int>{0, 1};
-    QTest::newRow("NAS DEVE") << nas << "DEVE" << "" << QList<int>{0, 3};
-    QTest::newRow("NAS iSCSI") << nas << "iSCSI" << "" << QList<int>{0, 3};
-    QTest::newRow("NAS MINI") << nas << "MINI" << "" << QList<int>{0, 4};
-    QTest::newRow("Hitron QVC") << hit << "HITRON" << "QVC-H1" << QList<int>{0, 1};
-    QTest::newRow("Hitron encoder") << hit << "HITRON" << "QV-RKHD16" << QList<int>{0, 2};
-    QTest::newRow("Hitron other") << hit << "HITRON" << "HT-100" << QList<int>{0};
-    QTest::newRow("text") << int(ReplyKind::Text) << "KSR" << "" << QList<int>{0, 1};
-    QTest::newRow("ENCP") << int(ReplyKind::Encp) << "ETRO" << "" << QList<int>{0, 1};
-    QTest::newRow("Cellinx") << int(ReplyKind::CellinxLibrary) << "SB" << "" << QList<int>{0, 1};
-    QTest::newRow("recorder SDK") << int(ReplyKind::RecorderSdk) << "TVT" << "" << QList<int>{0, 1};
-    QTest::newRow("Pravis") << int(ReplyKind::Pravis) << "PRAVIS" << "" << QList<int>{0, 2};
+    QTest::newRow("binary QV") << binary << "QV"
+                               << "" << QList<int>{0, 1};
+    QTest::newRow("binary RORAR") << binary << "RORAR"
+                                  << "" << QList<int>{0, 2};
+    QTest::newRow("NAS SB") << nas << "SB"
+                            << "" << QList<int>{0, 1};
+    QTest::newRow("NAS DEVE") << nas << "DEVE"
+                              << "" << QList<int>{0, 3};
+    QTest::newRow("NAS iSCSI") << nas << "iSCSI"
+                               << "" << QList<int>{0, 3};
+    QTest::newRow("NAS MINI") << nas << "MINI"
+                              << "" << QList<int>{0, 4};
+    QTest::newRow("Hitron QVC") << hit << "HITRON"
+                                << "QVC-H1" << QList<int>{0, 1};
+    QTest::newRow("Hitron encoder") << hit << "HITRON"
+                                    << "QV-RKHD16" << QList<int>{0, 2};
+    QTest::newRow("Hitron other") << hit << "HITRON"
+                                  << "HT-100" << QList<int>{0};
+    QTest::newRow("text") << int(ReplyKind::Text) << "KSR"
+                          << "" << QList<int>{0, 1};
+    QTest::newRow("ENCP") << int(ReplyKind::Encp) << "ETRO"
+                          << "" << QList<int>{0, 1};
+    QTest::newRow("Cellinx") << int(ReplyKind::CellinxLibrary) << "SB"
+                             << "" << QList<int>{0, 1};
+    QTest::newRow("recorder SDK") << int(ReplyKind::RecorderSdk) << "TVT"
+                                  << "" << QList<int>{0, 1};
+    QTest::newRow("Pravis") << int(ReplyKind::Pravis) << "PRAVIS"
+                            << "" << QList<int>{0, 2};
 }
 
 void TestDeviceRecord::categoryFilter()

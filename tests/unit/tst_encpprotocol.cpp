@@ -31,21 +31,21 @@ QByteArray encpReply(const QByteArray& mac = QByteArray::fromHex("00407F010203")
     d += lengthPrefixed("ET-ENC4");         // model
     d += lengthPrefixed("Gate Encoder");    // name
     d += lengthPrefixed("unused");
-    d += QByteArray::fromHex("0A00000A");   // P: device address (not used)
-    d += QByteArray::fromHex("00FFFFFF");   // netmask, last first: 255.255.255.0
-    d += QByteArray::fromHex("0100A8C0");   // gateway: 192.168.0.1
-    d += QByteArray::fromHex("08080808");   // dns: 8.8.8.8
+    d += QByteArray::fromHex("0A00000A"); // P: device address (not used)
+    d += QByteArray::fromHex("00FFFFFF"); // netmask, last first: 255.255.255.0
+    d += QByteArray::fromHex("0100A8C0"); // gateway: 192.168.0.1
+    d += QByteArray::fromHex("08080808"); // dns: 8.8.8.8
     d += lengthPrefixed("pppu");
     d += lengthPrefixed("pppp");
     d += lengthPrefixed("ppps");
-    d += QByteArray::fromHex("DC050000");   // Q: 1500
-    d += char(1);                           // Q+4
-    d += QByteArray::fromHex("04040808");   // Q+5: 8.8.4.4
-    d += char(1);                           // Q+9
-    d += QByteArray(6, '\0');               // Q+10..15
-    d += QByteArray::fromHex("2A1F");       // Q+16: 7978
-    d += QByteArray::fromHex("5000");       // Q+18: 80
-    d += QByteArray::fromHex("030201");     // Q+20..22: version 1.2.3
+    d += QByteArray::fromHex("DC050000"); // Q: 1500
+    d += char(1);                         // Q+4
+    d += QByteArray::fromHex("04040808"); // Q+5: 8.8.4.4
+    d += char(1);                         // Q+9
+    d += QByteArray(6, '\0');             // Q+10..15
+    d += QByteArray::fromHex("2A1F");     // Q+16: 7978
+    d += QByteArray::fromHex("5000");     // Q+18: 80
+    d += QByteArray::fromHex("030201");   // Q+20..22: version 1.2.3
     return d;
 }
 
@@ -114,16 +114,33 @@ void TestEncpProtocol::cutReplies_data()
     secondLengthPastEnd += char(255);
     secondLengthPastEnd += "Gate";
 
-    QTest::newRow("not ENCP") << QByteArray("ADCT0123456789abcdef") << false << "" << "" << "";
-    QTest::newRow("our own probe") << encp::buildDiscoveryProbe() << false << "" << "" << "";
-    QTest::newRow("cut inside the MAC") << full.left(12) << false << "" << "" << "";
-    QTest::newRow("MAC and mode only") << full.left(16) << true << "" << "" << "";
-    QTest::newRow("first length past the end") << lengthPastEnd << true << "" << "" << "";
-    QTest::newRow("second length past the end") << secondLengthPastEnd << true << "" << "" << "";
-    QTest::newRow("cut inside the netmask") << full.left(17 + 8 + 13 + 7 + 6) << true << "Gate Encoder" << "" << "";
+    QTest::newRow("not ENCP") << QByteArray("ADCT0123456789abcdef") << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("our own probe") << encp::buildDiscoveryProbe() << false << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("cut inside the MAC") << full.left(12) << false << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("MAC and mode only") << full.left(16) << true << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("first length past the end") << lengthPastEnd << true << ""
+                                               << ""
+                                               << "";
+    QTest::newRow("second length past the end") << secondLengthPastEnd << true << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("cut inside the netmask") << full.left(17 + 8 + 13 + 7 + 6) << true << "Gate Encoder"
+                                            << ""
+                                            << "";
     QTest::newRow("cut inside the version") << full.left(full.size() - 1) << true << "Gate Encoder"
-                                            << "255.255.255.0" << "";
-    QTest::newRow("whole") << full << true << "Gate Encoder" << "255.255.255.0" << "1.2.3";
+                                            << "255.255.255.0"
+                                            << "";
+    QTest::newRow("whole") << full << true << "Gate Encoder"
+                           << "255.255.255.0"
+                           << "1.2.3";
 }
 
 void TestEncpProtocol::cutReplies()

@@ -110,11 +110,16 @@ void TestHitronPravis::pravisReply_data()
     QTest::addColumn<quint32>("mode");
     QTest::addColumn<QString>("expectedName");
     QTest::addColumn<QString>("dhcp");
-    QTest::newRow("plain box, mode 4") << QByteArray("PRV-4CH") << 4u << "PRV-4CH" << "true";
-    QTest::newRow("mode 6") << QByteArray("PRV-4CH") << 6u << "PRV-4CH" << "true";
-    QTest::newRow("mode 3") << QByteArray("PRV-4CH") << 3u << "PRV-4CH" << "false";
-    QTest::newRow("mode 7") << QByteArray("PRV-4CH") << 7u << "PRV-4CH" << "false";
-    QTest::newRow("compressor") << QByteArray("HD COMPRESSOR 16") << 0u << "QV-RPHD16" << "false";
+    QTest::newRow("plain box, mode 4") << QByteArray("PRV-4CH") << 4u << "PRV-4CH"
+                                       << "true";
+    QTest::newRow("mode 6") << QByteArray("PRV-4CH") << 6u << "PRV-4CH"
+                            << "true";
+    QTest::newRow("mode 3") << QByteArray("PRV-4CH") << 3u << "PRV-4CH"
+                            << "false";
+    QTest::newRow("mode 7") << QByteArray("PRV-4CH") << 7u << "PRV-4CH"
+                            << "false";
+    QTest::newRow("compressor") << QByteArray("HD COMPRESSOR 16") << 0u << "QV-RPHD16"
+                                << "false";
 }
 
 void TestHitronPravis::pravisReply()

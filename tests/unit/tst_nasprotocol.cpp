@@ -56,13 +56,18 @@ void TestNasProtocol::typeAndName_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("HDD") << reply(371, "NAS-HDD-4", "A2.1", "TS-N4").build() << "DEVE" << "Tessarin NAS";
-    QTest::newRow("MINI") << reply(659, "TS-MINI", "1.0", "M1").build() << "MINI" << "Tessarin MINI";
-    QTest::newRow("iSCSI short") << reply(371, "RACK-iSCSI", "1.0", "R1").build() << "iSCSI" << "Tessarin NAS RACK";
-    QTest::newRow("iSCSI long") << reply(659, "RACK-iSCSI", "1.0", "R1").build() << "iSCSI" << "TessaRin NAS RACK";
+    QTest::newRow("HDD") << reply(371, "NAS-HDD-4", "A2.1", "TS-N4").build() << "DEVE"
+                         << "Tessarin NAS";
+    QTest::newRow("MINI") << reply(659, "TS-MINI", "1.0", "M1").build() << "MINI"
+                          << "Tessarin MINI";
+    QTest::newRow("iSCSI short") << reply(371, "RACK-iSCSI", "1.0", "R1").build() << "iSCSI"
+                                 << "Tessarin NAS RACK";
+    QTest::newRow("iSCSI long") << reply(659, "RACK-iSCSI", "1.0", "R1").build() << "iSCSI"
+                                << "TessaRin NAS RACK";
     QTest::newRow("camera is SB named by model") << reply(371, "IPCAM", "A1.0", "QVC-D200").build() << "SB"
                                                  << "QVC-D200";
-    QTest::newRow("class match is case-sensitive") << reply(371, "hdd", "A1.0", "X").build() << "SB" << "X";
+    QTest::newRow("class match is case-sensitive") << reply(371, "hdd", "A1.0", "X").build() << "SB"
+                                                   << "X";
     QTest::newRow("other length is read as long") << reply(500, "RACK-iSCSI", "1.0", "R1").build() << "iSCSI"
                                                   << "TessaRin NAS RACK";
 }
@@ -166,13 +171,18 @@ void TestNasProtocol::truncatedReplies_data()
     QTest::addColumn<QString>("httpPort");
 
     const QByteArray full = reply(659, "IPCAM", "A1", "C").build();
-    QTest::newRow("empty") << QByteArray() << false << "" << "";
-    QTest::newRow("before the MAC") << full.left(72) << false << "" << "";
-    QTest::newRow("inside the address") << full.left(236) << true << "192." << "";
-    QTest::newRow("inside the HTTP port") << full.left(361) << true << "192.168.1.50" << "";
-    QTest::newRow("long reply cut after the ports") << full.left(380) << true << "192.168.1.50" << "80";
-    QTest::newRow("no MAC text") << reply(371, "IPCAM", "A1", "C").text(72, QByteArray(24, '\0')).build() << false
-                                 << "" << "";
+    QTest::newRow("empty") << QByteArray() << false << ""
+                           << "";
+    QTest::newRow("before the MAC") << full.left(72) << false << ""
+                                    << "";
+    QTest::newRow("inside the address") << full.left(236) << true << "192."
+                                        << "";
+    QTest::newRow("inside the HTTP port") << full.left(361) << true << "192.168.1.50"
+                                          << "";
+    QTest::newRow("long reply cut after the ports") << full.left(380) << true << "192.168.1.50"
+                                                    << "80";
+    QTest::newRow("no MAC text") << reply(371, "IPCAM", "A1", "C").text(72, QByteArray(24, '\0')).build() << false << ""
+                                 << "";
 }
 
 void TestNasProtocol::truncatedReplies()

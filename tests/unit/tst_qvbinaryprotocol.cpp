@@ -49,7 +49,8 @@ void TestQvBinaryProtocol::checksum_data()
     QTest::newRow("only the low byte counts") << 0x100u << "00:11:22:33:44:55" << 0x8D;
     QTest::newRow("wraps below zero") << 0u << "00:00:00:00:00:00" << ((256 - 114) & 0xFF);
     QTest::newRow("wraps above 255") << 0xFFu << "FF:FF:FF:FF:FF:FF" << ((0xFF - 5 + 6 * 0xFF - 109) & 0xFF);
-    QTest::newRow("lower-case mac") << 5u << "aa:bb:cc:dd:ee:ff" << ((5 - 5 + 0xAA + 0xBB + 0xCC + 0xDD + 0xEE + 0xFF - 109) & 0xFF);
+    QTest::newRow("lower-case mac") << 5u << "aa:bb:cc:dd:ee:ff"
+                                    << ((5 - 5 + 0xAA + 0xBB + 0xCC + 0xDD + 0xEE + 0xFF - 109) & 0xFF);
 }
 
 void TestQvBinaryProtocol::checksum()
@@ -128,27 +129,54 @@ void TestQvBinaryProtocol::parseReply_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("dhcp");
 
-    QTest::newRow("first places") << fullReply().build() << "QV" << "QVC-B201" << "192.168.0.20" << "2.1.0.10"
+    QTest::newRow("first places") << fullReply().build() << "QV"
+                                  << "QVC-B201"
+                                  << "192.168.0.20"
+                                  << "2.1.0.10"
                                   << "true";
     QTest::newRow("empty model key takes both second places")
-        << fullReply().text(P + 411, QByteArray(32, '\0')).build() << "QV" << "SECONDKEY" << "10.0.0.9" << "2.1.0.10"
+        << fullReply().text(P + 411, QByteArray(32, '\0')).build() << "QV"
+        << "SECONDKEY"
+        << "10.0.0.9"
+        << "2.1.0.10"
         << "true";
     QTest::newRow("empty address takes both second places")
-        << fullReply().text(P + 0, QByteArray(15, 0)).build() << "QV" << "SECONDKEY" << "10.0.0.9" << "2.1.0.10"
+        << fullReply().text(P + 0, QByteArray(15, 0)).build() << "QV"
+        << "SECONDKEY"
+        << "10.0.0.9"
+        << "2.1.0.10"
         << "true";
-    QTest::newRow("KRX16 recorder") << fullReply().text(P + 411, "KRX16").build() << "RORAR" << "KRYX IP PLUS 16CH"
-                                    << "192.168.0.20" << "2.1.0.10" << "true";
-    QTest::newRow("KRX09") << fullReply().text(P + 411, "KRX09").build() << "RORAR" << "KRYX IP PLUS 9CH"
-                           << "192.168.0.20" << "2.1.0.10" << "true";
-    QTest::newRow("KRX12") << fullReply().text(P + 411, "KRX12").build() << "RORAR" << "KRYX IP PLUS 12CH"
-                           << "192.168.0.20" << "2.1.0.10" << "true";
+    QTest::newRow("KRX16 recorder") << fullReply().text(P + 411, "KRX16").build() << "RORAR"
+                                    << "KRYX IP PLUS 16CH"
+                                    << "192.168.0.20"
+                                    << "2.1.0.10"
+                                    << "true";
+    QTest::newRow("KRX09") << fullReply().text(P + 411, "KRX09").build() << "RORAR"
+                           << "KRYX IP PLUS 9CH"
+                           << "192.168.0.20"
+                           << "2.1.0.10"
+                           << "true";
+    QTest::newRow("KRX12") << fullReply().text(P + 411, "KRX12").build() << "RORAR"
+                           << "KRYX IP PLUS 12CH"
+                           << "192.168.0.20"
+                           << "2.1.0.10"
+                           << "true";
     QTest::newRow("KVP keeps its key as name") << fullReply().text(P + 411, "NVR-KVP08").build() << "RORAR"
-                                               << "NVR-KVP08" << "192.168.0.20" << "2.1.0.10" << "true";
+                                               << "NVR-KVP08"
+                                               << "192.168.0.20"
+                                               << "2.1.0.10"
+                                               << "true";
     QTest::newRow("byte C8 is 200, never negative")
-        << fullReply().bytes(P + 398, {0xC8, 0xFF, 0x80, 0x00}).build() << "QV" << "QVC-B201" << "192.168.0.20"
-        << "0.128.255.200" << "true";
-    QTest::newRow("address mode other than D") << fullReply().text(P + 80, "S").build() << "QV" << "QVC-B201"
-                                               << "192.168.0.20" << "2.1.0.10" << "false";
+        << fullReply().bytes(P + 398, {0xC8, 0xFF, 0x80, 0x00}).build() << "QV"
+        << "QVC-B201"
+        << "192.168.0.20"
+        << "0.128.255.200"
+        << "true";
+    QTest::newRow("address mode other than D") << fullReply().text(P + 80, "S").build() << "QV"
+                                               << "QVC-B201"
+                                               << "192.168.0.20"
+                                               << "2.1.0.10"
+                                               << "false";
 }
 
 void TestQvBinaryProtocol::parseReply()
@@ -192,16 +220,23 @@ void TestQvBinaryProtocol::shortAndGarbageReplies_data()
     QTest::addColumn<QString>("httpPort");
     QTest::addColumn<QString>("version");
 
-    QTest::newRow("empty datagram") << QByteArray() << false << "" << "";
-    QTest::newRow("header only") << fullReply().build().left(48) << false << "" << "";
-    QTest::newRow("our own probe") << qvbinary::buildDiscoveryProbe(7, "00:11:22:33:44:55") << false << "" << "";
-    QTest::newRow("cut inside the MAC text keeps what arrived")
-        << fullReply().build().left(P + 178 + 8) << true << "" << "";
-    QTest::newRow("cut inside the HTTP port") << fullReply().build().left(P + 391) << true << "" << "";
-    QTest::newRow("cut inside the second version") << fullReply().build().left(P + 400) << true << "8080" << "";
+    QTest::newRow("empty datagram") << QByteArray() << false << ""
+                                    << "";
+    QTest::newRow("header only") << fullReply().build().left(48) << false << ""
+                                 << "";
+    QTest::newRow("our own probe") << qvbinary::buildDiscoveryProbe(7, "00:11:22:33:44:55") << false << ""
+                                   << "";
+    QTest::newRow("cut inside the MAC text keeps what arrived") << fullReply().build().left(P + 178 + 8) << true << ""
+                                                                << "";
+    QTest::newRow("cut inside the HTTP port") << fullReply().build().left(P + 391) << true << ""
+                                              << "";
+    QTest::newRow("cut inside the second version") << fullReply().build().left(P + 400) << true << "8080"
+                                                   << "";
     QTest::newRow("unterminated MAC text stops at the field's end")
-        << fullReply().text(P + 178, QByteArray(40, 'A')).build() << true << "8080" << "2.1.0.10";
-    QTest::newRow("random bytes") << QByteArray::fromHex(QByteArray(2048, 'f')) << true << "65535" << "255.255.255.255";
+        << fullReply().text(P + 178, QByteArray(40, 'A')).build() << true << "8080"
+        << "2.1.0.10";
+    QTest::newRow("random bytes") << QByteArray::fromHex(QByteArray(2048, 'f')) << true << "65535"
+                                  << "255.255.255.255";
 }
 
 void TestQvBinaryProtocol::shortAndGarbageReplies()

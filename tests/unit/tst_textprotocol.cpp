@@ -30,20 +30,24 @@ void TestTextProtocol::parseReply_data()
     const QString m = QStringLiteral("-- --");
     QTest::newRow("only name, mac and address")
         << QByteArray("name=Cam1&mac=00:11:22:33:44:55&ipaddress=192.168.0.5")
-        << QStringList{"Cam1", "00:11:22:33:44:55", "192.168.0.5", m, m, m, m, m} << "false" << "80" << false;
+        << QStringList{"Cam1", "00:11:22:33:44:55", "192.168.0.5", m, m, m, m, m} << "false"
+        << "80" << false;
     QTest::newRow("every key")
         << QByteArray("name=Lobby&mac=00:AA:BB:CC:DD:EE&ipaddress=10.0.0.7&netmask=255.0.0.0&gateway=10.0.0.1"
                       "&version=2.6.0821&uptime=3d&model=KSR-X1&dhcp=enabled&http_port=8080&nonce=abc")
         << QStringList{"Lobby", "00:AA:BB:CC:DD:EE", "10.0.0.7", "255.0.0.0", "10.0.0.1", "2.6.0821", "3d", "KSR-X1"}
-        << "true" << "8080" << true;
-    QTest::newRow("dhcp Enabled is case-sensitive")
-        << QByteArray("mac=00:11:22:33:44:55&dhcp=Enabled")
-        << QStringList{m, "00:11:22:33:44:55", m, m, m, m, m, m} << "false" << "80" << false;
+        << "true"
+        << "8080" << true;
+    QTest::newRow("dhcp Enabled is case-sensitive") << QByteArray("mac=00:11:22:33:44:55&dhcp=Enabled")
+                                                    << QStringList{m, "00:11:22:33:44:55", m, m, m, m, m, m} << "false"
+                                                    << "80" << false;
     QTest::newRow("empty value") << QByteArray("mac=00:11:22:33:44:55&name=&http_port=")
-                                 << QStringList{"", "00:11:22:33:44:55", m, m, m, m, m, m} << "false" << "" << false;
+                                 << QStringList{"", "00:11:22:33:44:55", m, m, m, m, m, m} << "false"
+                                 << "" << false;
     QTest::newRow("value at the end without ampersand")
-        << QByteArray("model=M&mac=00:11:22:33:44:55")
-        << QStringList{m, "00:11:22:33:44:55", m, m, m, m, m, "M"} << "false" << "80" << false;
+        << QByteArray("model=M&mac=00:11:22:33:44:55") << QStringList{m, "00:11:22:33:44:55", m, m, m, m, m, "M"}
+        << "false"
+        << "80" << false;
 }
 
 void TestTextProtocol::parseReply()

@@ -23,11 +23,16 @@ void TestVendorRecords::cellinxCamera_data()
     QTest::addColumn<QString>("dhcp");
     QTest::addColumn<QString>("httpPort");
     QTest::addColumn<bool>("guest");
-    QTest::newRow("DHCP") << 0 << 80 << 0x80u << "true" << "80" << true;
-    QTest::newRow("static") << 1 << 8080 << 0x40u << "STATIC" << "8080" << false;
-    QTest::newRow("PPPoE") << 2 << 80 << 0xFFu << "PPPoE" << "80" << true;
-    QTest::newRow("unknown mode") << 9 << 80 << 0u << "false" << "80" << false;
-    QTest::newRow("port 0 is not reported") << 0 << 0 << 0u << "true" << "" << false;
+    QTest::newRow("DHCP") << 0 << 80 << 0x80u << "true"
+                          << "80" << true;
+    QTest::newRow("static") << 1 << 8080 << 0x40u << "STATIC"
+                            << "8080" << false;
+    QTest::newRow("PPPoE") << 2 << 80 << 0xFFu << "PPPoE"
+                           << "80" << true;
+    QTest::newRow("unknown mode") << 9 << 80 << 0u << "false"
+                                  << "80" << false;
+    QTest::newRow("port 0 is not reported") << 0 << 0 << 0u << "true"
+                                            << "" << false;
 }
 
 void TestVendorRecords::cellinxCamera()
@@ -81,14 +86,18 @@ void TestVendorRecords::recorder_data()
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dhcp");
-    QTest::newRow("no login") << false << QByteArray() << "Quorvane" << "-";
-    QTest::newRow("DHCP off") << true << QByteArray(296, '\0') << "NVR-Hall" << "false";
+    QTest::newRow("no login") << false << QByteArray() << "Quorvane"
+                              << "-";
+    QTest::newRow("DHCP off") << true << QByteArray(296, '\0') << "NVR-Hall"
+                              << "false";
     QTest::newRow("DHCP on") << true << QByteArray(4, '\0') + QByteArray::fromHex("01000000") + QByteArray(288, '\0')
-                             << "NVR-Hall" << "true";
+                             << "NVR-Hall"
+                             << "true";
     QTest::newRow("DHCP word in its high byte")
         << true << QByteArray(4, '\0') + QByteArray::fromHex("00000001") + QByteArray(288, '\0') << "NVR-Hall"
         << "true";
-    QTest::newRow("configuration not read") << true << QByteArray() << "NVR-Hall" << "-";
+    QTest::newRow("configuration not read") << true << QByteArray() << "NVR-Hall"
+                                            << "-";
 }
 
 void TestVendorRecords::recorder()

@@ -18,7 +18,7 @@ private slots:
 namespace {
 
 QByteArray probeMatchDatagram(const QString& xaddrsHost, const QString& scopes,
-                      const QString& endpoint = QStringLiteral("urn:uuid:1234abcd-0000-1000-8000-001122aabbcc"))
+                              const QString& endpoint = QStringLiteral("urn:uuid:1234abcd-0000-1000-8000-001122aabbcc"))
 {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
@@ -78,25 +78,55 @@ void TestWsDiscovery::probeMatch_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("ipVersion");
 
-    QTest::newRow("generic with a port") << probeMatchDatagram("192.168.0.20:8080", kScopes.arg("IPC-X1", "Front%20Door"))
-                                         << "ONVIF" << "192.168.0.20" << "192.168.0.1" << "IPC-X1" << "Front Door"
+    QTest::newRow("generic with a port") << probeMatchDatagram("192.168.0.20:8080",
+                                                               kScopes.arg("IPC-X1", "Front%20Door"))
+                                         << "ONVIF"
+                                         << "192.168.0.20"
+                                         << "192.168.0.1"
+                                         << "IPC-X1"
+                                         << "Front Door"
                                          << "";
-    QTest::newRow("generic without a port") << probeMatchDatagram("10.1.2.3", kScopes.arg("IPC-X1", "Cam"))
-                                            << "ONVIF" << "10.1.2.3" << "10.1.2.1" << "IPC-X1" << "Cam" << "";
-    QTest::newRow("QVC-T112 is a Pravis box") << probeMatchDatagram("10.1.2.3:80", kScopes.arg("QVC-T112", "Enc"))
-                                              << "PRAVIS" << "10.1.2.3" << "10.1.2.1" << "QVC-T112" << "Enc"
-                                              << "IPV4";
+    QTest::newRow("generic without a port") << probeMatchDatagram("10.1.2.3", kScopes.arg("IPC-X1", "Cam")) << "ONVIF"
+                                            << "10.1.2.3"
+                                            << "10.1.2.1"
+                                            << "IPC-X1"
+                                            << "Cam"
+                                            << "";
+    QTest::newRow("QVC-T112 is a Pravis box")
+        << probeMatchDatagram("10.1.2.3:80", kScopes.arg("QVC-T112", "Enc")) << "PRAVIS"
+        << "10.1.2.3"
+        << "10.1.2.1"
+        << "QVC-T112"
+        << "Enc"
+        << "IPV4";
     QTest::newRow("QVC-T114 keeps the whole host")
-        << probeMatchDatagram("10.1.2.3:8000", kScopes.arg("QVC-T114-V2", "Enc")) << "ONVIF" << "10.1.2.3:8000"
-        << "0.0.0.1" << "QVC-T114" << "Enc" << "";
+        << probeMatchDatagram("10.1.2.3:8000", kScopes.arg("QVC-T114-V2", "Enc")) << "ONVIF"
+        << "10.1.2.3:8000"
+        << "0.0.0.1"
+        << "QVC-T114"
+        << "Enc"
+        << "";
     QTest::newRow("name scope last in the list")
         << probeMatchDatagram("10.0.0.8", "onvif://www.onvif.org/hardware/H1 onvif://www.onvif.org/name/Back%20Yard")
-        << "ONVIF" << "10.0.0.8" << "10.0.0.1" << "H1" << "Back Yard" << "";
+        << "ONVIF"
+        << "10.0.0.8"
+        << "10.0.0.1"
+        << "H1"
+        << "Back Yard"
+        << "";
     QTest::newRow("hardware scope last in the list")
         << probeMatchDatagram("10.0.0.8", "onvif://www.onvif.org/name/N onvif://www.onvif.org/hardware/H2") << "ONVIF"
-        << "10.0.0.8" << "10.0.0.1" << "H2" << "N" << "";
-    QTest::newRow("no scopes") << probeMatchDatagram("10.0.0.8", "") << "ONVIF" << "10.0.0.8" << "10.0.0.1" << ""
-                               << "" << "";
+        << "10.0.0.8"
+        << "10.0.0.1"
+        << "H2"
+        << "N"
+        << "";
+    QTest::newRow("no scopes") << probeMatchDatagram("10.0.0.8", "") << "ONVIF"
+                               << "10.0.0.8"
+                               << "10.0.0.1"
+                               << ""
+                               << ""
+                               << "";
 }
 
 void TestWsDiscovery::probeMatch()
