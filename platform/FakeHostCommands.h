@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/HostCommands.h"
+
+#include <QStringList>
+
+// Records the host commands a test provokes instead of running them.
+class FakeHostCommands final : public IHostCommands
+{
+public:
+    QStringList calls;
+    QString arpOutput;
+
+    void clearArpCache() override { calls << QStringLiteral("clearArpCache"); }
+    QString arpTable(const QHostAddress& localAddress) override
+    {
+        calls << QStringLiteral("arpTable %1").arg(localAddress.toString());
+        return arpOutput;
+    }
+    bool startPingConsole(const QString& ip) override
+    {
+        calls << QStringLiteral("ping %1").arg(ip);
+        return true;
+    }
+    bool openDevicePage(const QUrl& url) override
+    {
+        calls << QStringLiteral("devicePage %1").arg(url.toString());
+        return true;
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        calls << QStringLiteral("url %1").arg(url.toString());
+        return true;
+    }
+};

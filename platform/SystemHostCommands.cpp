@@ -1,0 +1,93 @@
+#include "platform/SystemHostCommands.h"
+
+#include <QDesktopServices>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+QString runAndRead(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(IHostCommands::kCommandTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    QByteArray output = process.readAllStandardOutput();
+    const int zero = output.indexOf('\0');
+    if (zero >= 0)
+        output.truncate(zero);
+    return QString::fromUtf8(output);
+}
+
+} // namespace
+
+bool SystemHostCommands::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+#ifdef Q_OS_WIN
+
+void SystemHostCommands::clearArpCache()
+{
+    runAndRead(QStringLiteral("arp"), {QStringLiteral("-d")});
+}
+
+QString SystemHostCommands::arpTable(const QHostAddress& localAddress)
+{
+    return runAndRead(QStringLiteral("arp"), {QStringLiteral("-a"), QStringLiteral("-N"), localAddress.toString()});
+}
+
+bool SystemHostCommands::startPingConsole(const QString& ip)
+{
+    return QProcess::startDetached(QStringLiteral("cmd.exe /k start ping -t ") + ip);
+}
+
+bool SystemHostCommands::openDevicePage(const QUrl& url)
+{
+    const QString explorer = QStringLiteral("\"C:\\Program Files\\Internet Explorer\\iexplore.exe\"");
+    if (QProcess::startDetached(explorer, {url.toString()}))
+        return true;
+    return openUrl(url);
+}
+
+#else
+
+void SystemHostCommands::clearArpCache()
+{
+    runAndRead(QStringLiteral("ip"), {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("all")});
+}
+
+QString SystemHostCommands::arpTable(const QHostAddress& localAddress)
+{
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip() == localAddress)
+                return runAndRead(QStringLiteral("ip"),
+                                  {QStringLiteral("neigh"), QStringLiteral("show"), QStringLiteral("dev"), nic.name()});
+        }
+    }
+    return runAndRead(QStringLiteral("ip"), {QStringLiteral("neigh"), QStringLiteral("show")});
+}
+
+bool SystemHostCommands::startPingConsole(const QString& ip)
+{
+    // The desktop's terminal emulator, running ping until the user closes it.
+    for (const QString& terminal : {QStringLiteral("x-terminal-emulator"), QStringLiteral("xterm")}) {
+        const QString path = QStandardPaths::findExecutable(terminal);
+        if (!path.isEmpty())
+            return QProcess::startDetached(path, {QStringLiteral("-e"), QStringLiteral("ping"), ip});
+    }
+    return false;
+}
+
+bool SystemHostCommands::openDevicePage(const QUrl& url)
+{
+    return openUrl(url);
+}
+
+#endif

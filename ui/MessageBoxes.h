@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+// What one message box shows. Every box the program shows is described by one of these and run by MessageBoxes.
+struct MessageBoxSpec
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QString styleSheet;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QIcon windowIcon;
+};
+
+// Builds and runs message boxes (modal, without parent). Tests install an interceptor that sees each box instead
+// of showing it and answers with a chosen button.
+class MessageBoxes
+{
+public:
+    using Interceptor = std::function<QMessageBox::StandardButton(const MessageBoxSpec&)>;
+
+    static const QString kCentredParagraphs; // "p {text-align: center;}", for rich-text boxes
+
+    static QMessageBox::StandardButton exec(const MessageBoxSpec& spec);
+    static QMessageBox::StandardButton information(const QString& title, const QString& text);
+    static QMessageBox::StandardButton warning(const QString& title, const QString& text);
+
+    static void setInterceptor(Interceptor interceptor);
+    static void clearInterceptor();
+};
