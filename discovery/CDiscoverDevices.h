@@ -46,6 +46,7 @@ public:
     void discoverOnvifDevices();
 
     qint32 sequence() const { return m_sequence; }
+    const qint32* sequenceCounter() const { return &m_sequence; }
     // Shortens the scan for tests; the program always uses three cycles of one second.
     void setCycleTiming(int cycles, int cycleWaitMs);
 

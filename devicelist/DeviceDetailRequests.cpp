@@ -1,0 +1,138 @@
+#include "devicelist/DeviceDetailRequests.h"
+
+#include "record/FamilyRules.h"
+
+namespace detailrequests {
+
+namespace {
+
+QUrl build(const camInfo& record, const QString& port, const QString& pathAndQuery, const QString& user,
+           const QString& password, bool withCredentials = true)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(record.ip);
+    bool numeric = false;
+    const int portNumber = port.toInt(&numeric);
+    if (numeric && portNumber > 0 && portNumber < 65536)
+        url.setPort(portNumber);
+    if (withCredentials) {
+        url.setUserName(user, QUrl::DecodedMode);
+        url.setPassword(password, QUrl::DecodedMode);
+    }
+    const int question = pathAndQuery.indexOf(QLatin1Char('?'));
+    url.setPath(question < 0 ? pathAndQuery : pathAndQuery.left(question));
+    if (question >= 0)
+        url.setQuery(pathAndQuery.mid(question + 1));
+    return url;
+}
+
+bool isCellinx(const camInfo& record)
+{
+    return record.mac.toUpper().startsWith(kCellinxMacPrefix);
+}
+
+} // namespace
+
+std::optional<QUrl> snapshotUrl(const camInfo& record, const QString& user, const QString& password)
+{
+    const QString& type = record.type;
+    if (type == family::QV)
+        return build(record, record.httpPort, "/image2/jpeg", user, password, false);
+    if (type == family::SB && isCellinx(record))
+        return build(record, record.webPort, "/cgi-bin/GetImage.cgi?USER=admin&PWD=pelto&InputNumber=1", user,
+                     password);
+    if (type == family::SB)
+        return build(record, record.httpPort, "/cgi-bin/video.cgi", user, password);
+    if (type == family::KSR)
+        return build(record, record.httpPort, "/cgi-nopriv/bmp.cgi?type=rgb&single&size=small", user, password);
+    if (type == family::ETRO)
+        return build(record, QString(), "/config/jpeg.cgi", user, password);
+    if (type == family::HITRON && !record.model.contains(QLatin1String("QV-RKHD16")))
+        return build(record, record.httpPort, "/snapshot/1/snapshot.jpg", user, password);
+    if (type == family::TVT)
+        return build(record, record.httpPort, "/GetSnapshot", user, password);
+    return std::nullopt;
+}
+
+std::optional<QUrl> uptimeUrl(const camInfo& record, const QString& user, const QString& password)
+{
+    const QString& type = record.type;
+    if (type != family::SB && type != family::DEVE && type != family::MINI && type != family::ISCSI)
+        return std::nullopt;
+    return build(record, QString(), "/cgi-bin/admin/about.cgi?msubmenu=about&action=view", user, password);
+}
+
+QUrl cellinxQueryUrl(const camInfo& record)
+{
+    return build(record, record.webPort, "/cgi-bin/GetJsonValue.cgi?TYPE=json", QString(), QString(), false);
+}
+
+QByteArray cellinxQueryBody(CellinxQuery query)
+{
+    static const char* const items[] = {"All.General.FirmwareVersion.VALUE", "All.Network._1.CurrentSubnetMask.VALUE",
+                                        "All.Network._1.CurrentDefaultGateway.VALUE",
+                                        "All.Network._1.CurrentDefaultDns.VALUE"};
+    return QByteArray("{\"jsonData\": {\"username\":\"admin\", \"password\":\"pelto\", \"file\":\"param\", "
+                      "\"data\":\"") +
+           items[int(query)] + QByteArray("\"}}");
+}
+
+QString replyAddress(const QUrl& url)
+{
+    return url.host();
+}
+
+std::optional<QString> uptimeFromBody(const QByteArray& body)
+{
+    const int zero = body.indexOf('\0');
+    const QString text = QString::fromLatin1(zero < 0 ? body : body.left(zero));
+    const QString key = QStringLiteral("uptime=");
+    const int at = text.indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    const int start = at + key.size();
+    const int next = text.indexOf(key, start);
+    return text.mid(start, next < 0 ? -1 : next - start);
+}
+
+QString cleanedCellinxValue(const QByteArray& body)
+{
+    const int zero = body.indexOf('\0');
+    QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
+    text.remove(QLatin1Char('"'));
+    text.remove(QStringLiteral("\r\n"));
+    text.remove(QLatin1Char(','));
+    return text;
+}
+
+std::optional<ThumbnailLogo> logoFor(const camInfo& record)
+{
+    const QString& type = record.type;
+    const QString& model = record.model;
+    if (type == family::DEVE || type == family::ISCSI)
+        return ThumbnailLogo{":img/nas-logo-black.png", {}};
+    if (type == family::MINI)
+        return ThumbnailLogo{":img/mini-logo-black.png", {}};
+    if (type == family::RORAR) {
+        if (model.contains(QLatin1String("KVP")))
+            return ThumbnailLogo{":img/kvp-logo.png", {}};
+        if (model.toLower().contains(QLatin1String("kx14k")))
+            return ThumbnailLogo{":img/kryx_a1_4k.png", {}};
+        return ThumbnailLogo{":img/vp-logo-black.png", {}};
+    }
+    if (type == family::PRAVIS) {
+        if (model == QLatin1String("QVC-T112"))
+            return std::nullopt;
+        if (model == QLatin1String("QV-RPHD16"))
+            return ThumbnailLogo{":img/rphd16-logo-black.png", {}};
+        return ThumbnailLogo{":img/al-logo-black.png", {}};
+    }
+    if (type == family::HITRON && model.contains(QLatin1String("QV-RKHD16")))
+        return ThumbnailLogo{":img/rphd16-logo-black.png", {}};
+    if (type == family::ONVIF)
+        return ThumbnailLogo{{}, QStringLiteral("Unsupported")};
+    return std::nullopt;
+}
+
+} // namespace detailrequests

@@ -1,0 +1,483 @@
+#include "devicelist/UDiscoverForm.h"
+
+#include "devicelist/CDiscoverFilterModel.h"
+#include "devicelist/CPushButtonDelegate.h"
+#include "devicelist/DeviceRows.h"
+#include "devicelist/DeviceTableRoles.h"
+#include "devicelist/FirmwareEligibility.h"
+#include "devicelist/FirmwareFileKeys.h"
+#include "devicelist/FirmwareFtpListing.h"
+#include "discovery/NetworkContext.h"
+#include "platform/HostCommands.h"
+#include "record/FamilyRules.h"
+#include "ui/MessageBoxes.h"
+#include "ui_UDiscoverForm.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QAuthenticator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString kLogInText = QStringLiteral("Log in");
+const QString kLogOutText = QStringLiteral("Log out");
+
+void loadResources()
+{
+    Q_INIT_RESOURCE(scoutrix);
+}
+
+QSettings pageSettings()
+{
+    return QSettings(QStringLiteral("Settings"), QSettings::IniFormat);
+}
+
+} // namespace
+
+UDiscoverForm::UDiscoverForm(QWidget* parent)
+    : QWidget(parent), m_ui(new Ui::UDiscoverForm), m_model(new QStandardItemModel(this)),
+      m_proxy(new CDiscoverFilterModel(this)), m_clickDelegate(new CPushButtonDelegate(QStringLiteral("Click"), this)),
+      m_pingDelegate(new CPushButtonDelegate(QStringLiteral("Ping"), this)),
+      m_imageManager(new QNetworkAccessManager(this)), m_uptimeManager(new QNetworkAccessManager(this))
+{
+    loadResources();
+    m_ui->setupUi(this);
+    m_ui->utableDiscover->setItemDelegateForColumn(ColumnIpConf, m_clickDelegate);
+    m_ui->utableDiscover->setItemDelegateForColumn(ColumnPing, m_pingDelegate);
+    m_ui->label_logo->setPixmap(QPixmap(QStringLiteral(":img/qv-logo-black.png")));
+
+    getFwList();
+
+    connect(m_ui->upushBtnSearch, &QPushButton::clicked, this, &UDiscoverForm::clickedSearch);
+    connect(m_ui->uckBoxAll, &QCheckBox::clicked, this, &UDiscoverForm::clickedAllDevicesCheckBox);
+    connect(m_ui->upushBtnFwUpgrade, &QPushButton::clicked, this, &UDiscoverForm::clickedFwUpgrade);
+    connect(m_ui->upushBtnMultiSetting, &QPushButton::clicked, this, &UDiscoverForm::clickedMultiIpSetting);
+    connect(m_ui->upushBtnPwSetting, &QPushButton::clicked, this, &UDiscoverForm::clickedMultiPwSetting);
+    m_ui->upushBtnExport->hide();
+
+    m_ui->ucomboBoxDevices->addItems({"All", "QV CAMERA", "KRYX", "TSNAS", "TSMINI", "ONVIF"});
+    connect(m_ui->ucomboBoxDevices, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &UDiscoverForm::changedDevicesFilter);
+    fillNetworkCombo();
+
+    connect(m_imageManager, &QNetworkAccessManager::finished, this, &UDiscoverForm::imagemanagerFinished);
+    connect(m_imageManager, &QNetworkAccessManager::authenticationRequired, this,
+            &UDiscoverForm::provideAuthentication);
+    connect(m_uptimeManager, &QNetworkAccessManager::finished, this, &UDiscoverForm::managerFinished);
+    connect(m_uptimeManager, &QNetworkAccessManager::authenticationRequired, this,
+            &UDiscoverForm::provideAuthentication_uptime);
+    connect(m_ui->uckBoxThumbnail, &QCheckBox::clicked, this, [this](bool on) {
+        m_ui->upushBtnRefreshThumbnail->setEnabled(on);
+        setThumbnailVisible(on);
+    });
+    connect(m_ui->upushBtnRefreshThumbnail, &QPushButton::clicked, this, &UDiscoverForm::refreshThumbnails);
+
+    setUpTableView();
+    m_ui->upushBtnSearch->setFocus();
+    connect(m_ui->upushBtnLogIn, &QPushButton::clicked, this, &UDiscoverForm::clickedLogin);
+    restoreLogin();
+}
+
+UDiscoverForm::~UDiscoverForm()
+{
+    delete m_ui;
+}
+
+void UDiscoverForm::setUpTableView()
+{
+    m_proxy->setSourceModel(m_model);
+    QTableView* view = m_ui->utableDiscover;
+    view->setModel(m_proxy);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setTextElideMode(Qt::ElideMiddle);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->verticalHeader()->hide();
+    QHeaderView* header = view->horizontalHeader();
+    header->setFixedHeight(32);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    header->setSortIndicatorShown(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    setHorizontalHeaderLabel();
+
+    connect(m_clickDelegate, &CPushButtonDelegate::clickedPushButon, this,
+            qOverload<const QString&>(&UDiscoverForm::networkSetup));
+    connect(m_pingDelegate, &CPushButtonDelegate::clickedPingButton, this, &UDiscoverForm::pingTest);
+    connect(view, &QTableView::doubleClicked, this, qOverload<const QModelIndex&>(&UDiscoverForm::networkSetup));
+    connect(m_model, &QStandardItemModel::dataChanged, this, &UDiscoverForm::tableDataChanged);
+    connect(header, &QHeaderView::sectionClicked, this, [view, header](int column) {
+        // Clicking the indicated section again reverses the order.
+        view->sortByColumn(column, header->sortIndicatorOrder());
+    });
+}
+
+void UDiscoverForm::fillNetworkCombo()
+{
+    ensureUsableInterfaces();
+    NetworkContext& context = networkContext();
+    for (const QNetworkInterface& nic : qAsConst(context.usableInterfaces)) {
+        QString text = nic.humanReadableName();
+        const QList<QHostAddress> addresses = ipv4AddressesOf(nic);
+        if (!addresses.isEmpty())
+            text += QStringLiteral(" [%1]").arg(addresses.first().toString());
+        m_ui->ucomboBoxNetwork->addItem(text + QStringLiteral("   "));
+    }
+    context.selectedNic = 0;
+    m_ui->ucomboBoxNetwork->setCurrentIndex(0);
+    connect(m_ui->ucomboBoxNetwork, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &UDiscoverForm::changedNicIndex);
+}
+
+void UDiscoverForm::registerSettingsDialog(const QString& type, SettingsDialogOpener opener)
+{
+    m_settingsDialogs.insert(type, std::move(opener));
+}
+
+QPair<QString, QString> UDiscoverForm::defaultCredentials(const QString& type)
+{
+    if (type == family::QV || type == family::RORAR || type == family::SB)
+        return {QStringLiteral("admin"), QStringLiteral("pelto")};
+    if (type == family::ETRO)
+        return {QStringLiteral("root"), QStringLiteral("kivu")};
+    if (type == family::DEVE || type == family::MINI || type == family::ISCSI)
+        return {QStringLiteral("admin"), QStringLiteral("pelto5678")};
+    if (type == family::KSR)
+        return {QStringLiteral("root"), QStringLiteral("pelto")};
+    return {};
+}
+
+// ---- table ----
+
+void UDiscoverForm::updateTable(QHash<QString, camInfo>* aphashFoundCameras)
+{
+    m_foundDevices = aphashFoundCameras;
+    m_model->clear();
+    updateModel();
+
+    QTableView* view = m_ui->utableDiscover;
+    view->resizeColumnsToContents();
+    view->setColumnWidth(ColumnModel, 150);
+    view->setColumnWidth(ColumnCheck, 20);
+    view->setColumnWidth(ColumnName, 150);
+    view->setColumnWidth(ColumnThumbnail, kThumbnailWidth);
+    view->setColumnWidth(ColumnPort, 42);
+    view->setColumnWidth(ColumnIpConf, 70);
+    view->setColumnWidth(ColumnPing, 70);
+
+    setThumbnailVisible(m_ui->uckBoxThumbnail->isChecked());
+    setThumbnailMalgn();
+    requestUptime();
+    getCellinxInfo();
+    setHorizontalHeaderLabel();
+
+    view->horizontalHeader()->setSortIndicator(ColumnMac, Qt::AscendingOrder);
+    view->sortByColumn(ColumnMac, Qt::AscendingOrder);
+    view->horizontalHeader()->setStretchLastSection(true);
+    m_ui->ulabelTotalCameraCount->setText(QString::number(m_foundDevices ? m_foundDevices->size() : 0));
+}
+
+void UDiscoverForm::updateModel()
+{
+    if (!m_foundDevices)
+        return;
+    for (const camInfo& record : qAsConst(*m_foundDevices))
+        m_model->appendRow(deviceRowItems(record));
+}
+
+void UDiscoverForm::setHorizontalHeaderLabel()
+{
+    m_model->setHorizontalHeaderLabels(deviceTableHeaders());
+}
+
+void UDiscoverForm::tableDataChanged(const QModelIndex& topLeft, const QModelIndex& /*bottomRight*/)
+{
+    switch (topLeft.column()) {
+    case ColumnCheck:
+        if (m_model->item(topLeft.row(), ColumnCheck)->checkState() == Qt::Checked)
+            setAllDevicesCheckBox();
+        else
+            m_ui->uckBoxAll->setChecked(false);
+        break;
+    case ColumnNetmask:
+    case ColumnGateway:
+    case ColumnVersion:
+        m_ui->utableDiscover->resizeColumnToContents(topLeft.column());
+        break;
+    default:
+        break;
+    }
+}
+
+void UDiscoverForm::clickedAllDevicesCheckBox(bool checked)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem* item = m_model->item(row, ColumnCheck);
+        if (item && item->isCheckable())
+            item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void UDiscoverForm::setAllDevicesCheckBox()
+{
+    int skipped = 0;
+    bool anyUnchecked = false;
+    for (int row = 0; row < m_model->rowCount() && !anyUnchecked; ++row) {
+        QStandardItem* item = m_model->item(row, ColumnCheck);
+        if (!m_proxy->mapFromSource(m_model->index(row, ColumnCheck)).isValid() || !item->isCheckable()) {
+            ++skipped;
+            continue;
+        }
+        anyUnchecked = item->checkState() == Qt::Unchecked;
+    }
+    m_ui->uckBoxAll->setChecked(!anyUnchecked && m_model->rowCount() != skipped);
+}
+
+EDeviceCategory UDiscoverForm::getDeviceTypeFromCamType(const QString& asModel, const QString& asType,
+                                                         const QString& /*asMac*/)
+{
+    return deviceCategoryOf(asModel, asType);
+}
+
+QStandardItem* UDiscoverForm::columnItemWithIp(const QString& asIp, int anColumn)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->item(row, ColumnIp)->text() == asIp)
+            return m_model->item(row, anColumn);
+    }
+    return nullptr;
+}
+
+camInfo UDiscoverForm::getCameraFromIP(const QString& ip)
+{
+    if (!m_foundDevices)
+        return {};
+    // The whole address must match: 192.168.0.1 is not 192.168.0.10.
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        if (record.ip == ip)
+            return record;
+    }
+    return {};
+}
+
+QStringList UDiscoverForm::checkedMacs() const
+{
+    QStringList macs;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_proxy->mapFromSource(m_model->index(row, ColumnCheck)).isValid())
+            continue;
+        const QStandardItem* item = m_model->item(row, ColumnCheck);
+        if (item->isCheckable() && item->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            macs << item->data(MacRole).toString();
+    }
+    return macs;
+}
+
+// ---- commands ----
+
+void UDiscoverForm::clickedSearch()
+{
+    emit notifyDiscoverDevices(m_ui->ucomboBoxDevices->currentIndex());
+}
+
+void UDiscoverForm::changedNicIndex(int index)
+{
+    networkContext().selectedNic = index;
+    m_ui->upushBtnSearch->setFocus();
+}
+
+void UDiscoverForm::changedDevicesFilter(int /*anIndex*/)
+{
+    m_ui->upushBtnSearch->setFocus();
+}
+
+void UDiscoverForm::restoreLogin()
+{
+    QSettings settings = pageSettings();
+    NetworkContext& context = networkContext();
+    context.loginUser = settings.value(QStringLiteral("USERNAME")).toString();
+    context.loginPassword = settings.value(QStringLiteral("PASSWORD")).toString();
+    if (!context.loginUser.isEmpty()) {
+        m_ui->editUser->setText(context.loginUser);
+        showLoggedIn(context.loginUser, QStringLiteral("You logged in as %1"));
+    } else {
+        m_ui->labelLogin->hide();
+        m_ui->upushBtnLogIn->setText(kLogInText);
+    }
+}
+
+void UDiscoverForm::showLoggedIn(const QString& user, const QString& labelText)
+{
+    m_ui->editUser->hide();
+    m_ui->editPassword->hide();
+    m_ui->labelLogin->setText(labelText.arg(user));
+    m_ui->labelLogin->show();
+    m_ui->upushBtnLogIn->setText(kLogOutText);
+}
+
+void UDiscoverForm::showLoggedOut()
+{
+    m_ui->editUser->clear();
+    m_ui->editPassword->clear();
+    m_ui->editUser->show();
+    m_ui->editPassword->show();
+    m_ui->labelLogin->hide();
+    m_ui->upushBtnLogIn->setText(kLogInText);
+}
+
+void UDiscoverForm::clickedLogin()
+{
+    if (m_ui->editUser->text().isEmpty()) {
+        m_ui->editUser->setFocus();
+        return;
+    }
+    NetworkContext& context = networkContext();
+    if (m_ui->upushBtnLogIn->text() != kLogInText) {
+        context.loginUser.clear();
+        context.loginPassword.clear();
+        showLoggedOut();
+    } else {
+        context.loginUser = m_ui->editUser->text();
+        context.loginPassword = m_ui->editPassword->text();
+        showLoggedIn(context.loginUser, QStringLiteral("You logged in as %1."));
+    }
+    QSettings settings = pageSettings();
+    settings.setValue(QStringLiteral("USERNAME"), context.loginUser);
+    settings.setValue(QStringLiteral("PASSWORD"), context.loginPassword);
+    settings.sync();
+    refreshThumbnails();
+}
+
+void UDiscoverForm::networkSetup(const QModelIndex& index)
+{
+    networkSetup(index.data(MacRole).toString());
+}
+
+void UDiscoverForm::networkSetup(const QString& mac)
+{
+    if (!m_foundDevices || !m_foundDevices->contains(mac)) {
+        qDebug() << "Not found camInfo with mac:" << mac;
+        return;
+    }
+    const camInfo record = m_foundDevices->value(mac);
+    const QString& type = record.type;
+
+    if (type == family::DEVE || type == family::MINI) {
+        if (record.linkSpeedState == 2) {
+            const QString product = type == family::DEVE ? QStringLiteral("TessaRin NAS") : QStringLiteral("TessaRin MINI");
+            MessageBoxSpec spec;
+            spec.icon = QMessageBox::Warning;
+            spec.styleSheet = MessageBoxes::kCentredParagraphs;
+            spec.text = product + QStringLiteral(" requires minimum 1Gbps network connection.\nPlease connect to 1Gbps "
+                                                 "network to continue the configuration.");
+            MessageBoxes::exec(spec);
+            return;
+        }
+        if (record.linkSpeedState != 0)
+            return;
+    }
+    if (type == family::PRAVIS) {
+        openDevicePage(record);
+        return;
+    }
+    QString dialogKey = type;
+    if (type == family::SB && record.mac.toUpper().startsWith(kCellinxMacPrefix))
+        dialogKey = QStringLiteral("SB-Cellinx");
+    const auto opener = m_settingsDialogs.constFind(dialogKey);
+    if (opener == m_settingsDialogs.constEnd()) {
+        qDebug() << "Cannot setup network:" << type;
+        MessageBoxes::information(QStringLiteral("IP Configuration"),
+                                  QStringLiteral("This Site cannot set up IP Configuration."));
+        return;
+    }
+    (*opener)(*this, record);
+}
+
+void UDiscoverForm::openDevicePage(const camInfo& record)
+{
+    if (!record.model.contains(QLatin1String("QVC-T112"))) {
+        hostCommands().openDevicePage(QUrl(QStringLiteral("http://%1:%2").arg(record.ip, record.webPort)));
+        return;
+    }
+    QUrl url;
+    if (record.ipVersion == QLatin1String("IPV4"))
+        url = QUrl(QStringLiteral("http://%1:10080").arg(record.ip));
+    else if (record.ipVersion == QLatin1String("IPV6"))
+        url = QUrl(QStringLiteral("http://[%1]:10080").arg(record.ip));
+    hostCommands().openUrl(url);
+}
+
+void UDiscoverForm::pingTest(const QString& ip)
+{
+    hostCommands().startPingConsole(ip);
+}
+
+void UDiscoverForm::runOnSelection(const QString& title, const SelectionAction& action, bool sortFirst)
+{
+    if (sortFirst) {
+        // The bulk functions take devices in the order the table shows them.
+        const int column = m_ui->utableDiscover->horizontalHeader()->sortIndicatorSection();
+        m_model->sort(column, Qt::AscendingOrder);
+    }
+    const QStringList macs = checkedMacs();
+    if (macs.isEmpty()) {
+        MessageBoxes::information(title, QStringLiteral("Not found selected checkbox."));
+        return;
+    }
+    if (action)
+        action(*this, macs);
+    else
+        qDebug() << title << "is not available in this build";
+}
+
+void UDiscoverForm::clickedMultiIpSetting()
+{
+    runOnSelection(QStringLiteral("Bulk IP assignment"), m_bulkIpAction, true);
+}
+
+void UDiscoverForm::clickedMultiPwSetting()
+{
+    runOnSelection(QStringLiteral("Bulk password assignment"), m_bulkPasswordAction, true);
+}
+
+void UDiscoverForm::clickedFwUpgrade()
+{
+    const QStringList macs = checkedMacs();
+    if (macs.isEmpty()) {
+        MessageBoxes::information(QStringLiteral("FW Upgrade"), QStringLiteral("Not found selected checkbox."));
+        return;
+    }
+    QList<camInfo> selected;
+    for (const QString& mac : macs)
+        selected << (m_foundDevices ? m_foundDevices->value(mac) : camInfo());
+    const QString problem = firmwareSelectionProblem(selected);
+    if (!problem.isEmpty()) {
+        MessageBoxSpec spec;
+        spec.text = problem;
+        MessageBoxes::exec(spec);
+        return;
+    }
+    if (m_firmwareAction)
+        m_firmwareAction(*this, macs);
+    else
+        qDebug() << "FW Upgrade is not available in this build";
+}
+
+void UDiscoverForm::getFwList()
+{
+    m_ftpListing = new FirmwareFtpListing(this);
+    connect(m_ftpListing, &FirmwareFtpListing::entryListed, this, &UDiscoverForm::appendFwList);
+    m_ftpListing->start(firmwareServer());
+}
+
+void UDiscoverForm::appendFwList(const QString& fileName)
+{
+    if (const auto key = firmwarePlatformKey(fileName))
+        m_fwFileTable.insert(*key, fileName);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "devicelist/DeviceCategory.h"
+#include "record/camInfo.h"
+
+#include <QHash>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class CDiscoverFilterModel;
+class CPushButtonDelegate;
+class FirmwareFtpListing;
+class QAuthenticator;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QStandardItem;
+class QStandardItemModel;
+
+namespace Ui {
+class UDiscoverForm;
+}
+
+// The device list page: scan controls, login, commands and the table of found devices.
+class UDiscoverForm final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Opens the settings dialog of one family for a copy of a record.
+    using SettingsDialogOpener = std::function<void(UDiscoverForm& page, const camInfo& record)>;
+    // Runs a bulk or firmware function on the checked devices (MACs in table order).
+    using SelectionAction = std::function<void(UDiscoverForm& page, const QStringList& macs)>;
+
+    static constexpr int kThumbnailWidth = 186;
+    static constexpr int kThumbnailHeight = 122;
+    static constexpr int kRowHeightWithThumbnails = 100;
+    static constexpr int kRowHeightWithoutThumbnails = 50;
+
+    explicit UDiscoverForm(QWidget* parent = nullptr);
+    ~UDiscoverForm() override;
+
+    // Adding a family's dialog is one call: registerSettingsDialog("QV", ...).
+    void registerSettingsDialog(const QString& type, SettingsDialogOpener opener);
+    void setBulkIpAction(SelectionAction action) { m_bulkIpAction = std::move(action); }
+    void setBulkPasswordAction(SelectionAction action) { m_bulkPasswordAction = std::move(action); }
+    void setFirmwareAction(SelectionAction action) { m_firmwareAction = std::move(action); }
+    void setSequenceCounter(const qint32* counter) { m_sequenceCounter = counter; }
+
+    QStandardItemModel* sourceModel() const { return m_model; }
+    CDiscoverFilterModel* proxyModel() const { return m_proxy; }
+    QHash<QString, camInfo>* foundDevices() const { return m_foundDevices; }
+    QHash<QString, QString> fwFileTable() const { return m_fwFileTable; }
+    // Credentials a family's dialog starts with.
+    static QPair<QString, QString> defaultCredentials(const QString& type);
+    QStringList checkedMacs() const;
+
+signals:
+    void notifyDiscoverDevices(int anIndex);
+    void incrementQVSequence();
+
+public slots:
+    // Table
+    void updateTable(QHash<QString, camInfo>* aphashFoundCameras);
+    void updateModel();
+    void setHorizontalHeaderLabel();
+    void tableDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void clickedAllDevicesCheckBox(bool checked);
+    void setAllDevicesCheckBox();
+    EDeviceCategory getDeviceTypeFromCamType(const QString& asModel, const QString& asType, const QString& asMac);
+    QStandardItem* columnItemWithIp(const QString& asIp, int anColumn);
+    camInfo getCameraFromIP(const QString& ip);
+
+    // Commands
+    void clickedSearch();
+    void changedNicIndex(int index);
+    void changedDevicesFilter(int anIndex);
+    void clickedLogin();
+    void networkSetup(const QModelIndex& index);
+    void networkSetup(const QString& mac);
+    void pingTest(const QString& ip);
+    void clickedMultiIpSetting();
+    void clickedMultiPwSetting();
+    void clickedFwUpgrade();
+    void getFwList();
+    void appendFwList(const QString& fileName);
+
+    // Thumbnails and details
+    void setThumbnailVisible(bool on);
+    void refreshThumbnails();
+    void setThumbnailMalgn();
+    void imagemanagerFinished(QNetworkReply* reply);
+    void provideAuthentication(QNetworkReply* reply, QAuthenticator* authenticator);
+    void provideAuthentication_uptime(QNetworkReply* reply, QAuthenticator* authenticator);
+    void setLoginFail(QNetworkReply* reply);
+    void requestUptime();
+    void managerFinished(QNetworkReply* reply);
+    void getCellinxInfo();
+    void replyCellinxFw(QNetworkReply* reply);
+    void replyCellinxMask(QNetworkReply* reply);
+    void replyCellinxGateway(QNetworkReply* reply);
+    void replyCellinxDns(QNetworkReply* reply);
+
+private:
+    void setUpTableView();
+    void fillNetworkCombo();
+    void restoreLogin();
+    void showLoggedIn(const QString& user, const QString& labelText);
+    void showLoggedOut();
+    void openDevicePage(const camInfo& record);
+    void runOnSelection(const QString& title, const SelectionAction& action, bool sortFirst);
+    QStandardItem* thumbnailItemForReply(QNetworkReply* reply);
+    void showCellinxValue(QNetworkReply* reply, int column);
+
+    Ui::UDiscoverForm* m_ui;
+    QStandardItemModel* m_model;
+    CDiscoverFilterModel* m_proxy;
+    CPushButtonDelegate* m_clickDelegate;
+    CPushButtonDelegate* m_pingDelegate;
+    QNetworkAccessManager* m_imageManager;
+    QNetworkAccessManager* m_uptimeManager;
+    FirmwareFtpListing* m_ftpListing = nullptr;
+    QHash<QString, camInfo>* m_foundDevices = nullptr;
+    QHash<QString, QString> m_fwFileTable;
+    QHash<QString, SettingsDialogOpener> m_settingsDialogs;
+    SelectionAction m_bulkIpAction;
+    SelectionAction m_bulkPasswordAction;
+    SelectionAction m_firmwareAction;
+    const qint32* m_sequenceCounter = nullptr;
+};

@@ -1,0 +1,213 @@
+// The device list's thumbnails, uptimes and Cellinx details: requests after a rebuild, replies matched by address.
+#include "devicelist/CDiscoverFilterModel.h"
+#include "devicelist/DeviceDetailRequests.h"
+#include "devicelist/DeviceTableRoles.h"
+#include "devicelist/UDiscoverForm.h"
+#include "discovery/NetworkContext.h"
+#include "record/FamilyRules.h"
+#include "ui_UDiscoverForm.h"
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
+
+QPixmap thumbnailOf(const QImage& image)
+{
+    return QPixmap::fromImage(image.scaled(UDiscoverForm::kThumbnailWidth, UDiscoverForm::kThumbnailHeight,
+                                           Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void showLoginFail(QStandardItem* cell)
+{
+    cell->setData(int(kCentred), Qt::TextAlignmentRole);
+    cell->setText(QStringLiteral("Login Fail"));
+    cell->setData(QVariant(), Qt::DecorationRole);
+}
+
+} // namespace
+
+void UDiscoverForm::setThumbnailVisible(bool on)
+{
+    m_ui->utableDiscover->setColumnHidden(ColumnThumbnail, !on);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        m_ui->utableDiscover->setRowHeight(m_proxy->mapFromSource(m_model->index(row, 0)).row(),
+                                           on ? kRowHeightWithThumbnails : kRowHeightWithoutThumbnails);
+    refreshThumbnails();
+}
+
+void UDiscoverForm::refreshThumbnails()
+{
+    const NetworkContext& context = networkContext();
+    if (!m_foundDevices || !m_ui->uckBoxThumbnail->isEnabled() || context.loginUser.isEmpty())
+        return;
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        if (const auto url = detailrequests::snapshotUrl(record, context.loginUser, context.loginPassword))
+            m_imageManager->get(QNetworkRequest(*url));
+    }
+}
+
+QStandardItem* UDiscoverForm::thumbnailItemForReply(QNetworkReply* reply)
+{
+    const QString address = detailrequests::replyAddress(reply->url());
+    if (address.isEmpty())
+        return nullptr;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QString ip = m_model->item(row, ColumnIp)->text();
+        if (!ip.isEmpty() && ip == address)
+            return m_model->item(row, ColumnThumbnail);
+    }
+    return nullptr;
+}
+
+void UDiscoverForm::imagemanagerFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (m_model->rowCount() == 0)
+        return;
+    const QByteArray body = reply->readAll();
+    QStandardItem* cell = thumbnailItemForReply(reply);
+    if (!cell)
+        return;
+    if (body.contains("Unauthorized")) {
+        showLoginFail(cell);
+    } else if (!body.isEmpty()) {
+        const QImage image = QImage::fromData(body);
+        cell->setText(QString());
+        cell->setData(image.isNull() ? QVariant() : QVariant(thumbnailOf(image)), Qt::DecorationRole);
+    }
+    m_ui->utableDiscover->resizeColumnToContents(ColumnThumbnail);
+}
+
+void UDiscoverForm::provideAuthentication(QNetworkReply* reply, QAuthenticator* /*authenticator*/)
+{
+    setLoginFail(reply);
+    reply->abort();
+}
+
+void UDiscoverForm::provideAuthentication_uptime(QNetworkReply* reply, QAuthenticator* /*authenticator*/)
+{
+    reply->abort();
+}
+
+void UDiscoverForm::setLoginFail(QNetworkReply* reply)
+{
+    if (QStandardItem* cell = thumbnailItemForReply(reply)) {
+        showLoginFail(cell);
+        m_ui->utableDiscover->resizeColumnToContents(ColumnThumbnail);
+    }
+}
+
+void UDiscoverForm::setThumbnailMalgn()
+{
+    if (m_model->rowCount() == 0 || !m_foundDevices)
+        return;
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        const auto logo = detailrequests::logoFor(record);
+        if (!logo)
+            continue;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->item(row, ColumnMac)->text() != record.mac)
+                continue;
+            QStandardItem* cell = m_model->item(row, ColumnThumbnail);
+            if (logo->resource.isEmpty())
+                cell->setText(logo->text);
+            else
+                cell->setData(thumbnailOf(QImage(logo->resource)), Qt::DecorationRole);
+            break;
+        }
+    }
+    m_ui->utableDiscover->resizeColumnToContents(ColumnThumbnail);
+}
+
+void UDiscoverForm::requestUptime()
+{
+    const NetworkContext& context = networkContext();
+    if (!m_foundDevices || context.loginUser.isEmpty())
+        return;
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        if (const auto url = detailrequests::uptimeUrl(record, context.loginUser, context.loginPassword))
+            m_uptimeManager->get(QNetworkRequest(*url));
+    }
+}
+
+void UDiscoverForm::managerFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const QString address = detailrequests::replyAddress(reply->url());
+    if (address.isEmpty())
+        return;
+    const auto uptime = detailrequests::uptimeFromBody(reply->readAll());
+    if (!uptime)
+        return;
+    if (QStandardItem* cell = columnItemWithIp(address, ColumnUptime)) {
+        cell->setText(*uptime);
+        cell->setData(int(kCentred), Qt::TextAlignmentRole);
+    }
+}
+
+void UDiscoverForm::getCellinxInfo()
+{
+    if (!m_foundDevices)
+        return;
+    using detailrequests::CellinxQuery;
+    const QList<QPair<CellinxQuery, void (UDiscoverForm::*)(QNetworkReply*)>> queries = {
+        {CellinxQuery::FirmwareVersion, &UDiscoverForm::replyCellinxFw},
+        {CellinxQuery::Netmask, &UDiscoverForm::replyCellinxMask},
+        {CellinxQuery::Gateway, &UDiscoverForm::replyCellinxGateway},
+        {CellinxQuery::Dns, &UDiscoverForm::replyCellinxDns},
+    };
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        if (!record.mac.contains(kCellinxMacPrefix))
+            continue;
+        for (const auto& query : queries) {
+            // One manager per request; it goes with its reply.
+            auto* manager = new QNetworkAccessManager(this);
+            connect(manager, &QNetworkAccessManager::finished, this, query.second);
+            connect(manager, &QNetworkAccessManager::finished, manager, &QObject::deleteLater);
+            QNetworkRequest request(detailrequests::cellinxQueryUrl(record));
+            request.setRawHeader("Content-Type", "application/json");
+            request.setRawHeader("Accept", "application/json");
+            manager->post(request, detailrequests::cellinxQueryBody(query.first));
+        }
+    }
+}
+
+void UDiscoverForm::showCellinxValue(QNetworkReply* reply, int column)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+    const QString value = detailrequests::cleanedCellinxValue(reply->readAll());
+    if (column < 0)
+        return; // the DNS answer is read but shown nowhere
+    if (QStandardItem* cell = columnItemWithIp(detailrequests::replyAddress(reply->url()), column)) {
+        cell->setText(value);
+        cell->setData(int(kCentred), Qt::TextAlignmentRole);
+    }
+}
+
+void UDiscoverForm::replyCellinxFw(QNetworkReply* reply)
+{
+    showCellinxValue(reply, ColumnVersion);
+}
+
+void UDiscoverForm::replyCellinxMask(QNetworkReply* reply)
+{
+    showCellinxValue(reply, ColumnNetmask);
+}
+
+void UDiscoverForm::replyCellinxGateway(QNetworkReply* reply)
+{
+    showCellinxValue(reply, ColumnGateway);
+}
+
+void UDiscoverForm::replyCellinxDns(QNetworkReply* reply)
+{
+    showCellinxValue(reply, -1);
+}
