@@ -26,17 +26,18 @@ namespace {
 const QString kLogInText = QStringLiteral("Log in");
 const QString kLogOutText = QStringLiteral("Log out");
 
-void loadResources()
-{
-    Q_INIT_RESOURCE(scoutrix);
-}
-
 QSettings pageSettings()
 {
     return QSettings(QStringLiteral("Settings"), QSettings::IniFormat);
 }
 
 } // namespace
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void loadResources()
+{
+    Q_INIT_RESOURCE(scoutrix);
+}
 
 UDiscoverForm::UDiscoverForm(QWidget* parent)
     : QWidget(parent), m_ui(new Ui::UDiscoverForm), m_model(new QStandardItemModel(this)),
