@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QJsonDocument>
 
+QString LabManifest::macOf(const QJsonObject& device)
+{
+    // The MAC as the scanner shows it: some dialects keep the device's own spelling.
+    const QString shown = device.value("expected").toObject().value("mac").toString();
+    return shown.isEmpty() ? device.value("mac").toString() : shown;
+}
+
 LabManifest LabManifest::load()
 {
     LabManifest manifest;
@@ -18,7 +25,7 @@ QSet<QString> LabManifest::macsFoundBy(int deviceIndex) const
     for (const QJsonValue& device : m_devices) {
         const QJsonObject object = device.toObject();
         if (object.value("filters").toArray().contains(deviceIndex))
-            macs.insert(object.value("mac").toString());
+            macs.insert(macOf(object));
     }
     return macs;
 }

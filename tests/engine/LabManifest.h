@@ -15,6 +15,7 @@ public:
     bool isEmpty() const { return m_devices.isEmpty(); }
     // MACs of the devices a scan of the category must find.
     QSet<QString> macsFoundBy(int deviceIndex) const;
+    static QString macOf(const QJsonObject& device);
     // Devices of one family.
     QList<QJsonObject> family(const QString& key) const;
 

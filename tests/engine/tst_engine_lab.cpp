@@ -90,7 +90,11 @@ void TestEngineLab::scanFindsEveryDeviceOnce()
 
     QCOMPARE(finished.count(), 1);
     const QStringList keys = table.keys();
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()), m_manifest.macsFoundBy(ALL));
+    const QSet<QString> found(keys.begin(), keys.end());
+    const QSet<QString> expected = m_manifest.macsFoundBy(ALL);
+    QVERIFY2(found == expected, qPrintable(QStringLiteral("missing %1; unexpected %2")
+                                               .arg(QStringList(QSet<QString>(expected).subtract(found).values()).join(' '),
+                                                    QStringList(QSet<QString>(found).subtract(expected).values()).join(' '))));
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         QCOMPARE(it.value().mac, it.key());
     // One binary probe per cycle from the lab side's only address.
@@ -137,7 +141,7 @@ void TestEngineLab::onvifSightingKeepsVendorRecord()
 {
     const QList<QJsonObject> dual = m_manifest.family("dual");
     QVERIFY(!dual.isEmpty());
-    const QString mac = dual.first().value("mac").toString();
+    const QString mac = LabManifest::macOf(dual.first());
 
     DeviceTable table;
     CDiscoverDevices engine;
@@ -153,7 +157,7 @@ void TestEngineLab::onvifSightingKeepsVendorRecord()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(table.value(mac).type, vendorType);
     for (const QJsonObject& device : m_manifest.family("onvif"))
-        QCOMPARE(table.value(device.value("mac").toString()).type, family::ONVIF);
+        QCOMPARE(table.value(LabManifest::macOf(device)).type, family::ONVIF);
 
     DeviceTable onvifOnly;
     engine.setDeviceTable(&onvifOnly);
@@ -212,7 +216,7 @@ void TestEngineLab::floodDoesNotHoldUpTheScan()
     // Devices on the ports that were not flooded are still found.
     for (const QString& key : {QStringLiteral("nas"), QStringLiteral("hitron"), QStringLiteral("pravis")}) {
         for (const QJsonObject& device : m_manifest.family(key))
-            QVERIFY2(table.contains(device.value("mac").toString()), qPrintable(key));
+            QVERIFY2(table.contains(LabManifest::macOf(device)), qPrintable(key));
     }
 }
 
