@@ -5,6 +5,7 @@
 #include "tools/ScanOptions.h"
 #include "tools/ScanOutput.h"
 
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QTextStream>
 #include <algorithm>
@@ -58,6 +59,9 @@ int runScanCommand(const QStringList& arguments)
     const auto options = parseScanOptions(arguments, &error);
     if (!options)
         return fail(error);
+
+    if (!options->verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
     NetworkContext& context = networkContext();
     ensureUsableInterfaces();

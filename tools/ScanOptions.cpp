@@ -23,7 +23,9 @@ std::optional<ScanOptions> parseScanOptions(const QStringList& arguments, QStrin
                                             QStringLiteral("password"));
     const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("table|json|csv"),
                                           QStringLiteral("format"), QStringLiteral("table"));
-    parser.addOptions({listOption, interfaceOption, devicesOption, userOption, passwordOption, formatOption});
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Show debug lines on stderr."));
+    parser.addOptions(
+        {listOption, interfaceOption, devicesOption, userOption, passwordOption, formatOption, verboseOption});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -38,6 +40,7 @@ std::optional<ScanOptions> parseScanOptions(const QStringList& arguments, QStrin
 
     ScanOptions options;
     options.listInterfaces = parser.isSet(listOption);
+    options.verbose = parser.isSet(verboseOption);
     options.interfaceName = parser.value(interfaceOption);
     options.deviceIndex = kDeviceNames.indexOf(parser.value(devicesOption).toLower());
     if (options.deviceIndex < 0) {
