@@ -19,8 +19,8 @@ QStandardItem* textItem(const QString& text, bool centred = false)
 
 QStringList deviceTableHeaders()
 {
-    return {"",           "Thumbnail", "Name",    "IP Address", "Model",     "MAC Address", "Netmask",
-            "Gateway",    "Port",      "DHCP",    "Version",    "Ping Test", "IP Conf.",    "Uptime"};
+    return {"",        "Thumbnail", "Name", "IP Address", "Model",     "MAC Address", "Netmask",
+            "Gateway", "Port",      "DHCP", "Version",    "Ping Test", "IP Conf.",    "Uptime"};
 }
 
 QList<QStandardItem*> deviceRowItems(const camInfo& record)

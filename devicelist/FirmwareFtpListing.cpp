@@ -84,8 +84,8 @@ void FirmwareFtpListing::start(const FirmwareServer& server)
     m_thread = QThread::create([self, server, cancelled] {
         Transfer transfer{{}, cancelled};
         const QString error = listNames(server, transfer);
-        const QStringList names = QString::fromUtf8(transfer.body).split(QRegularExpression("[\r\n]+"),
-                                                                          Qt::SkipEmptyParts);
+        const QStringList names =
+            QString::fromUtf8(transfer.body).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
         if (cancelled->load())
             return;
         // Delivered in the listing object's thread; dropped if it is gone by then.

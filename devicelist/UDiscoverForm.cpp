@@ -13,9 +13,9 @@
 #include "ui/MessageBoxes.h"
 #include "ui_UDiscoverForm.h"
 
+#include <QAuthenticator>
 #include <QDebug>
 #include <QHeaderView>
-#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -241,7 +241,7 @@ void UDiscoverForm::setAllDevicesCheckBox()
 }
 
 EDeviceCategory UDiscoverForm::getDeviceTypeFromCamType(const QString& asModel, const QString& asType,
-                                                         const QString& /*asMac*/)
+                                                        const QString& /*asMac*/)
 {
     return deviceCategoryOf(asModel, asType);
 }
@@ -371,7 +371,8 @@ void UDiscoverForm::networkSetup(const QString& mac)
 
     if (type == family::DEVE || type == family::MINI) {
         if (record.linkSpeedState == 2) {
-            const QString product = type == family::DEVE ? QStringLiteral("TessaRin NAS") : QStringLiteral("TessaRin MINI");
+            const QString product =
+                type == family::DEVE ? QStringLiteral("TessaRin NAS") : QStringLiteral("TessaRin MINI");
             MessageBoxSpec spec;
             spec.icon = QMessageBox::Warning;
             spec.styleSheet = MessageBoxes::kCentredParagraphs;

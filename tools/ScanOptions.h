@@ -9,7 +9,7 @@ struct ScanOptions
     enum class Format { Table, Json, Csv };
 
     bool listInterfaces = false;
-    bool verbose = false; // show the engine's debug lines on standard error
+    bool verbose = false;  // show the engine's debug lines on standard error
     QString interfaceName; // empty: the first usable interface
     int deviceIndex = 0;
     QString user;
