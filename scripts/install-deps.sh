@@ -9,6 +9,8 @@ packages=(
     libbenchmark-dev
     python3 iproute2
     onvif-tools nmap
+    python3-pyftpdlib
+    xvfb xauth x11-apps
 )
 
 missing=()
