@@ -165,7 +165,7 @@ void CDiscoverDevices::discoverDevices(int deviceIndex)
             sendProbes(address, nic.index(), receiver);
         if (cellinx)
             queryLibraries(*cellinx);
-        receiver.drain(QDeadlineTimer(kDrainBudgetMs));
+        // Replies are read as they arrive, during this wait too.
         waitInLocalLoop(m_cycleWaitMs);
     }
     // Replies of the last wait are still in the sockets.

@@ -87,10 +87,16 @@ QStringList camInfoFieldNames()
     return names;
 }
 
+void forEachCamInfoField(const camInfo& record, const std::function<void(const QString&, const QJsonValue&)>& visit)
+{
+    for (const auto& field : fieldTable())
+        visit(field.first, field.second(record));
+}
+
 QJsonObject camInfoToJson(const camInfo& record)
 {
     QJsonObject object;
-    for (const auto& field : fieldTable())
-        object.insert(field.first, field.second(record));
+    forEachCamInfoField(record,
+                        [&object](const QString& name, const QJsonValue& value) { object.insert(name, value); });
     return object;
 }

@@ -2,8 +2,6 @@
 
 #include "record/CamInfoJson.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringList>
 #include <QVector>
@@ -26,14 +24,60 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20) {
+            out += "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += QString(c).toUtf8();
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray& out, const QJsonValue& value)
+{
+    if (value.isBool())
+        out += value.toBool() ? "true" : "false";
+    else if (value.isDouble())
+        out += QByteArray::number(qint64(value.toDouble()));
+    else
+        appendJsonString(out, value.toString());
+}
+
 } // namespace
 
+// Written by hand rather than through QJsonDocument: a large site's list is written several times faster, and the
+// keys keep the record's field order.
 QByteArray recordsAsJson(const QList<camInfo>& records)
 {
-    QJsonArray array;
-    for (const camInfo& record : records)
-        array.append(camInfoToJson(record));
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    QByteArray out;
+    out.reserve(records.size() * 2048 + 4);
+    out += '[';
+    bool firstRecord = true;
+    for (const camInfo& record : records) {
+        out += firstRecord ? "\n  {" : ",\n  {";
+        firstRecord = false;
+        bool firstField = true;
+        forEachCamInfoField(record, [&out, &firstField](const QString& name, const QJsonValue& value) {
+            out += firstField ? "\n    \"" : ",\n    \"";
+            firstField = false;
+            out += name.toLatin1();
+            out += "\": ";
+            appendJsonValue(out, value);
+        });
+        out += "\n  }";
+    }
+    out += records.isEmpty() ? "]\n" : "\n]\n";
+    return out;
 }
 
 QByteArray recordsAsCsv(const QList<camInfo>& records)

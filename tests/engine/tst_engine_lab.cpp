@@ -92,9 +92,10 @@ void TestEngineLab::scanFindsEveryDeviceOnce()
     const QStringList keys = table.keys();
     const QSet<QString> found(keys.begin(), keys.end());
     const QSet<QString> expected = m_manifest.macsFoundBy(ALL);
-    QVERIFY2(found == expected, qPrintable(QStringLiteral("missing %1; unexpected %2")
-                                               .arg(QStringList(QSet<QString>(expected).subtract(found).values()).join(' '),
-                                                    QStringList(QSet<QString>(found).subtract(expected).values()).join(' '))));
+    QVERIFY2(found == expected,
+             qPrintable(QStringLiteral("missing %1; unexpected %2")
+                            .arg(QStringList(QSet<QString>(expected).subtract(found).values()).join(' '),
+                                 QStringList(QSet<QString>(found).subtract(expected).values()).join(' '))));
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         QCOMPARE(it.value().mac, it.key());
     // One binary probe per cycle from the lab side's only address.

@@ -19,6 +19,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devsim_expected as expected  # noqa: E402
+import devsim_http as http  # noqa: E402
 import devsim_layouts as layouts  # noqa: E402
 import devsim_onvif as onvif  # noqa: E402
 import devsim_vendor as vendor  # noqa: E402
@@ -77,6 +78,7 @@ class Simulator:
         self.handlers = {port: self.on_udp_probe for port, *_ in layouts.UDP_DIALECTS.values()}
         self.handlers.update({WSD_PORT: self.on_wsd, TVT_PORT: self.on_tvt, CELLINX_PORT: self.on_cellinx})
         self.dialect_of_port = {v[0]: k for k, v in layouts.UDP_DIALECTS.items()}
+        self.http = http.HttpSide(self.sel, self.write_log)
 
     # sockets
 
@@ -101,11 +103,15 @@ class Simulator:
         listener.listen(256)
         listener.setblocking(False)
         self.sel.register(listener, selectors.EVENT_READ, ("listen", TVT_DATA_PORT))
+        self.http.open()
+
+    def write_log(self, entry):
+        self.log.write(json.dumps(dict(t=time.time(), **entry)) + "\n")
 
     def record(self, proto, port, src, dst, data):
         d = self.by_ip.get(dst)
-        self.log.write(json.dumps({"t": time.time(), "proto": proto, "port": port, "src": "%s:%d" % src,
-                                   "dst": dst, "hex": data.hex(), "mac": d.mac if d else ""}) + "\n")
+        self.write_log({"proto": proto, "port": port, "src": "%s:%d" % src, "dst": dst, "hex": data.hex(),
+                        "mac": d.mac if d else ""})
 
     def schedule(self, port, device, payload, dest):
         due = time.monotonic() + self.rng.random() * self.max_delay
@@ -250,6 +256,8 @@ class Simulator:
                     self.read_udp(port)
                 elif kind == "listen":
                     self.accept(key.fileobj)
+                elif kind == "http":
+                    self.http.on_event(key.fileobj, events)
                 else:
                     self.serve_session(key.fileobj, events)
             self.send_due()
@@ -284,9 +292,11 @@ def main(argv=None):
     devices = build_devices(args.families, args.per_family, args.seed)
     add_addresses(args.iface, [d.ip for d in devices])
     sim = Simulator(args, devices)
+    entries = [expected.manifest_entry(d) for d in devices]
+    for d, entry in zip(devices, entries):
+        sim.http.add(d, entry["expected"])
     sim.open_sockets()
-    write_atomically(args.manifest,
-                     "[\n%s\n]\n" % ",\n".join(json.dumps(expected.manifest_entry(d)) for d in devices))
+    write_atomically(args.manifest, "[\n%s\n]\n" % ",\n".join(json.dumps(e) for e in entries))
     write_atomically(args.ready, "%d\n" % os.getpid())
     try:
         sim.serve()

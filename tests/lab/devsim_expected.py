@@ -4,6 +4,7 @@ Keys are the scanner's JSON keys; only fields the discovery path sets are listed
 """
 import ipaddress
 
+import devsim_http as http
 import devsim_layouts as layouts
 
 UNKNOWN = "-- --"
@@ -148,6 +149,25 @@ def cellinx(d):
     return e
 
 
+def table(d, record):
+    """The cells the device list page fills from the device itself, after a login with the device's own user and
+    password: thumbnail ("image", "Login Fail", "logo", "Unsupported" or "" for none), uptime, Cellinx details."""
+    kind, model = record["type"], record.get("model", "")
+    if http.snapshot_target(record):
+        thumbnail = "image" if d.http_behaviour == "jpeg" else "Login Fail"
+    elif (kind in ("DEVE", "iSCSI", "MINI", "RORAR") or (kind == "PRAVIS" and model != "QVC-T112")
+          or (kind == "HITRON" and "QV-RKHD16" in model)):
+        thumbnail = "logo"
+    else:
+        thumbnail = "Unsupported" if kind == "ONVIF" else ""
+    cells = {"thumbnail": thumbnail}
+    if http.about_target(record):  # an about page without "uptime=" leaves the discovery value
+        cells["uptime"] = record["uptime"] if d.about_variant == 2 else d.uptime_text
+    if http.cellinx_target(record):
+        cells.update(version=d.firmware, netmask=d.current_netmask, gateway=d.current_gateway)
+    return cells
+
+
 def manifest_entry(d):
     entry = {"family": d.family, "ip": d.ip, "mac": d.mac, "filters": d.filters,
              "answers": "broadcast" if d.broadcast else "unicast"}
@@ -158,4 +178,10 @@ def manifest_entry(d):
     else:
         entry["expected"] = {"binary": binary, "text": text, "nas": nas, "encp": encp, "hitron": hitron,
                              "pravis": pravis, "wsd": onvif, "cellinx": cellinx}[d.dialect](d)
+    web = http.manifest(d, entry["expected"])
+    if web:
+        entry["http"] = web
+    entry["expected_table"] = table(d, entry["expected"])
+    if "expected_onvif" in entry:
+        entry["expected_table_onvif"] = table(d, entry["expected_onvif"])
     return entry

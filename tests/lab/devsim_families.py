@@ -37,6 +37,8 @@ FAMILIES = {
 }
 
 HTTP_PORTS = (80, 80, 80, 8080, 8000, 81, 8888, 10080)
+HTTP_USER, HTTP_PASSWORD = "admin", "admin123"  # the same login as the TVT sessions
+SNAPSHOT_BEHAVIOURS = ("jpeg", "unauthorized-body", "challenge")
 PLACES = ("Lobby", "Gate", "Dock", "Hall", "Yard", "Lab", "Stair", "Roof", "Office", "Parking")
 
 
@@ -214,6 +216,25 @@ def _cellinx(d):
     d.numbers = (r.choice((1500, 1492)), r.choice((0, 1)))
 
 
+def _web(d):
+    """What the device's web pages hold; which pages it serves follows from its discovery record."""
+    i = d.index
+    d.http_user, d.http_password = HTTP_USER, HTTP_PASSWORD
+    d.http_auth = ("basic", "digest")[i % 2]
+    d.http_behaviour = SNAPSHOT_BEHAVIOURS[i % 3]
+    # about page: uptime last (0), uptime then a zero byte and more fields (1), no uptime at all (2)
+    d.about_variant = i % 3
+    d.uptime_text = "%d days, %02d:%02d:%02d" % ((i * 37 + 3) % 400, (i * 5 + 4) % 24, (i * 11 + 5) % 60,
+                                                 (i * 13 + 6) % 60)
+    # the JSON parameter page of the 00:0A:61 cameras (ENCP and Cellinx dialects, address mode 0 = DHCP):
+    # in DHCP mode the current values come from the lease, not from the stored settings
+    d.firmware = "2.%d.0.%d" % (1 + i % 3, 4 + i % 6)
+    leased = d.mac.startswith("00:0A:61:") and d.addr_mode == 0
+    d.current_netmask = "255.255.255.0" if leased else d.netmask
+    d.current_gateway = (GATEWAYS[1] if d.gateway == GATEWAYS[0] else GATEWAYS[0]) if leased else d.gateway
+    d.current_dns = d.dns
+
+
 BUILDERS = {"binary": [_binary], "text": [_text], "nas": [_nas], "encp": [_encp], "hitron": [_hitron],
             "pravis": [_pravis], "wsd": [_wsd], "tvt": [_tvt], "cellinx": [_cellinx], "nas+wsd": [_nas, _wsd]}
 
@@ -228,6 +249,7 @@ def build_devices(families, per_family, seed):
             d = Device(family, index, str(ip), random.Random("%s/%s/%d" % (seed, family, index)))
             for build in BUILDERS[d.dialect]:
                 build(d)
+            _web(d)
             devices.append(d)
             ip += 1
     return devices

@@ -1,0 +1,50 @@
+// Opens the window, scans the lab and saves a picture of the result: scoutrix-window-screenshot OUT.png [USER PASS]
+// Runs only inside the lab (tests/lab/lab.py), under a real or virtual X display.
+#include "app/CStyleSheet.h"
+#include "app/MainWindow.h"
+#include "devicelist/UDiscoverForm.h"
+#include "discovery/NetworkContext.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2 || qEnvironmentVariableIsEmpty("SCOUTRIX_LAB_IFACE")) {
+        fprintf(stderr, "usage, inside the lab: scoutrix-window-screenshot OUT.png [USER PASSWORD]\n");
+        return 2;
+    }
+    const QString output = QFileInfo(args.at(1)).absoluteFilePath();
+    QTemporaryDir workDir; // keeps the login file out of the repository
+    QDir::setCurrent(workDir.path());
+
+    MainWindow window;
+    CStyleSheet theme(QStringLiteral("ORANGE_STYLE"));
+    app.setStyleSheet(theme.styleSheet());
+    window.resize(1366, 768);
+    window.show();
+
+    UDiscoverForm* page = window.discoverPage();
+    if (args.size() >= 4) {
+        page->findChild<QLineEdit*>("editUser")->setText(args.at(2));
+        page->findChild<QLineEdit*>("editPassword")->setText(args.at(3));
+        page->findChild<QPushButton*>("upushBtnLogIn")->click();
+    }
+    QObject::connect(&window.engine(), &CDiscoverDevices::finished, &app, [&] {
+        // Give thumbnails and details a moment to arrive, then take the picture.
+        QTimer::singleShot(3000, &app, [&] {
+            const bool saved = window.grab().save(output);
+            fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(output));
+            app.exit(saved ? 0 : 1);
+        });
+    });
+    QTimer::singleShot(500, &app, [page] { page->findChild<QPushButton*>("upushBtnSearch")->click(); });
+    return app.exec();
+}
