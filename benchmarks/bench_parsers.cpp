@@ -41,7 +41,9 @@ QByteArray nasReply(int size)
 
 QByteArray encpReply()
 {
-    QByteArray d = QByteArray("ENCP") + QByteArray::fromHex("0000000000" "00407F010203" "0000");
+    QByteArray d = QByteArray("ENCP") + QByteArray::fromHex("0000000000"
+                                                            "00407F010203"
+                                                            "0000");
     for (const QByteArray& text : {QByteArray("ET-ENC4"), QByteArray("Gate Encoder"), QByteArray("x")})
         d += char(text.size()) + text;
     d += QByteArray(16, '\x01');

@@ -159,6 +159,8 @@ QPair<QString, QString> UDiscoverForm::defaultCredentials(const QString& type)
 void UDiscoverForm::updateTable(QHash<QString, camInfo>* aphashFoundCameras)
 {
     m_foundDevices = aphashFoundCameras;
+    m_macCells.clear();
+    m_ipCells.clear();
     m_model->clear();
     updateModel();
 
@@ -188,8 +190,12 @@ void UDiscoverForm::updateModel()
 {
     if (!m_foundDevices)
         return;
-    for (const camInfo& record : qAsConst(*m_foundDevices))
-        m_model->appendRow(deviceRowItems(record));
+    for (const camInfo& record : qAsConst(*m_foundDevices)) {
+        const QList<QStandardItem*> row = deviceRowItems(record);
+        m_model->appendRow(row);
+        m_macCells.insert(record.mac, row.at(ColumnMac));
+        m_ipCells[record.ip].append(row.at(ColumnIp));
+    }
 }
 
 void UDiscoverForm::setHorizontalHeaderLabel()
@@ -248,11 +254,20 @@ EDeviceCategory UDiscoverForm::getDeviceTypeFromCamType(const QString& asModel, 
 
 QStandardItem* UDiscoverForm::columnItemWithIp(const QString& asIp, int anColumn)
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->item(row, ColumnIp)->text() == asIp)
-            return m_model->item(row, anColumn);
-    }
-    return nullptr;
+    const auto cells = m_ipCells.constFind(asIp);
+    if (cells == m_ipCells.constEnd() || cells->isEmpty())
+        return nullptr;
+    // The first row in the model's current order.
+    int firstRow = cells->first()->row();
+    for (const QStandardItem* cell : *cells)
+        firstRow = qMin(firstRow, cell->row());
+    return m_model->item(firstRow, anColumn);
+}
+
+QStandardItem* UDiscoverForm::cellOfMac(const QString& mac, int column) const
+{
+    const QStandardItem* macCell = m_macCells.value(mac);
+    return macCell ? m_model->item(macCell->row(), column) : nullptr;
 }
 
 camInfo UDiscoverForm::getCameraFromIP(const QString& ip)

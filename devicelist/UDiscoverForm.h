@@ -111,6 +111,7 @@ private:
     void openDevicePage(const camInfo& record);
     void runOnSelection(const QString& title, const SelectionAction& action, bool sortFirst);
     QStandardItem* thumbnailItemForReply(QNetworkReply* reply);
+    QStandardItem* cellOfMac(const QString& mac, int column) const;
     void showCellinxValue(QNetworkReply* reply, int column);
 
     Ui::UDiscoverForm* m_ui;
@@ -122,6 +123,10 @@ private:
     QNetworkAccessManager* m_uptimeManager;
     FirmwareFtpListing* m_ftpListing = nullptr;
     QHash<QString, camInfo>* m_foundDevices = nullptr;
+    // Cells by MAC and by address, so replies find their row without a walk over the table. Items keep their
+    // identity when the model sorts.
+    QHash<QString, QStandardItem*> m_macCells;
+    QHash<QString, QList<QStandardItem*>> m_ipCells;
     QHash<QString, QString> m_fwFileTable;
     QHash<QString, SettingsDialogOpener> m_settingsDialogs;
     SelectionAction m_bulkIpAction;

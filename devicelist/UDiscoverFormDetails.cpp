@@ -7,6 +7,7 @@
 #include "record/FamilyRules.h"
 #include "ui_UDiscoverForm.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,16 @@ QPixmap thumbnailOf(const QImage& image)
                                            Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
+// Logos are scaled once; a large site shows the same few many times.
+QPixmap logoPixmap(const QString& resource)
+{
+    static QHash<QString, QPixmap> scaled;
+    auto it = scaled.find(resource);
+    if (it == scaled.end())
+        it = scaled.insert(resource, thumbnailOf(QImage(resource)));
+    return *it;
+}
+
 void showLoginFail(QStandardItem* cell)
 {
     cell->setData(int(kCentred), Qt::TextAlignmentRole);
@@ -35,9 +46,9 @@ void showLoginFail(QStandardItem* cell)
 void UDiscoverForm::setThumbnailVisible(bool on)
 {
     m_ui->utableDiscover->setColumnHidden(ColumnThumbnail, !on);
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        m_ui->utableDiscover->setRowHeight(m_proxy->mapFromSource(m_model->index(row, 0)).row(),
-                                           on ? kRowHeightWithThumbnails : kRowHeightWithoutThumbnails);
+    // Every row takes the default height; setting it row by row costs a header layout per row.
+    m_ui->utableDiscover->verticalHeader()->setDefaultSectionSize(on ? kRowHeightWithThumbnails
+                                                                     : kRowHeightWithoutThumbnails);
     refreshThumbnails();
 }
 
@@ -55,14 +66,7 @@ void UDiscoverForm::refreshThumbnails()
 QStandardItem* UDiscoverForm::thumbnailItemForReply(QNetworkReply* reply)
 {
     const QString address = detailrequests::replyAddress(reply->url());
-    if (address.isEmpty())
-        return nullptr;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QString ip = m_model->item(row, ColumnIp)->text();
-        if (!ip.isEmpty() && ip == address)
-            return m_model->item(row, ColumnThumbnail);
-    }
-    return nullptr;
+    return address.isEmpty() ? nullptr : columnItemWithIp(address, ColumnThumbnail);
 }
 
 void UDiscoverForm::imagemanagerFinished(QNetworkReply* reply)
@@ -111,16 +115,13 @@ void UDiscoverForm::setThumbnailMalgn()
         const auto logo = detailrequests::logoFor(record);
         if (!logo)
             continue;
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->item(row, ColumnMac)->text() != record.mac)
-                continue;
-            QStandardItem* cell = m_model->item(row, ColumnThumbnail);
-            if (logo->resource.isEmpty())
-                cell->setText(logo->text);
-            else
-                cell->setData(thumbnailOf(QImage(logo->resource)), Qt::DecorationRole);
-            break;
-        }
+        QStandardItem* cell = cellOfMac(record.mac, ColumnThumbnail);
+        if (!cell)
+            continue;
+        if (logo->resource.isEmpty())
+            cell->setText(logo->text);
+        else
+            cell->setData(logoPixmap(logo->resource), Qt::DecorationRole);
     }
     m_ui->utableDiscover->resizeColumnToContents(ColumnThumbnail);
 }

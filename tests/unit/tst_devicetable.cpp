@@ -74,6 +74,12 @@ void TestDeviceTable::sortOrder_data()
     QTest::newRow("versions as text") << int(ColumnVersion) << QStringList{"1.10.0.0", "1.9.0.0", "1.2.0.0"}
                                       << QStringList{"1.10.0.0", "1.2.0.0", "1.9.0.0"};
     QTest::newRow("names as text") << int(ColumnName) << QStringList{"b", "B", "a"} << QStringList{"B", "a", "b"};
+    QTest::newRow("a dotted quad inside longer text")
+        << int(ColumnName) << QStringList{"1234.5.6.7", "999.5.6.7"} << QStringList{"999.5.6.7", "1234.5.6.7"};
+    QTest::newRow("three groups are text")
+        << int(ColumnIp) << QStringList{"10.0.9", "10.0.10"} << QStringList{"10.0.10", "10.0.9"};
+    QTest::newRow("a long last group compares numerically")
+        << int(ColumnIp) << QStringList{"1.2.3.1000", "1.2.3.999"} << QStringList{"1.2.3.999", "1.2.3.1000"};
     QTest::newRow("address beside a short text")
         << int(ColumnIp) << QStringList{"10.0.0.1", "-- --", "1.2"} << QStringList{"-- --", "1.2", "10.0.0.1"};
 }

@@ -41,10 +41,18 @@ void TestMainWindow::themes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("sameAs");
     QTest::addColumn<QString>("mustContain");
-    QTest::newRow("orange") << "ORANGE_STYLE" << "orange_style" << "rgb(232, 119, 34)";
-    QTest::newRow("black") << "BLACK_STYLE" << "Black_Style" << "rgb(26, 26, 26)";
-    QTest::newRow("blue") << "BLUE_STYLE" << "blue_STYLE" << "icon_radiobutton_checked_blue.png";
-    QTest::newRow("unknown") << "GREEN_STYLE" << "default" << "";
+    QTest::newRow("orange") << "ORANGE_STYLE"
+                            << "orange_style"
+                            << "rgb(232, 119, 34)";
+    QTest::newRow("black") << "BLACK_STYLE"
+                           << "Black_Style"
+                           << "rgb(26, 26, 26)";
+    QTest::newRow("blue") << "BLUE_STYLE"
+                          << "blue_STYLE"
+                          << "icon_radiobutton_checked_blue.png";
+    QTest::newRow("unknown") << "GREEN_STYLE"
+                             << "default"
+                             << "";
 }
 
 void TestMainWindow::themes()
