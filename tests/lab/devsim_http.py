@@ -12,6 +12,7 @@ import re
 import secrets
 import selectors
 import socket
+import traceback
 
 # 8x8 baseline JFIF, one orange colour (230, 120, 30)
 JPEG = base64.b64decode("""
@@ -34,7 +35,7 @@ PARAMETERS = ("All.General.FirmwareVersion.VALUE", "All.Network._1.CurrentSubnet
 UNAUTHORIZED_PAGE = b"<html><head><title>401 Unauthorized</title></head><body>401 Unauthorized</body></html>"
 MAX_HEADER = 16384
 REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
-           405: "Method Not Allowed", 431: "Request Header Fields Too Large"}
+           405: "Method Not Allowed", 500: "Internal Server Error"}
 
 
 def port_number(text):
@@ -140,7 +141,7 @@ class Login:
 
     def issued_nonce(self, nonce):
         try:
-            return len(nonce) == 32 and hmac.compare_digest(self.nonce(int(nonce[:8], 16)), nonce)
+            return len(nonce) == 32 and self.nonce(int(nonce[:8], 16)) == nonce
         except ValueError:
             return False
 
@@ -167,7 +168,7 @@ class Login:
             return False
         wanted = digest_response(self.user, self.password, self.realm, method, target, p["nonce"], p["nc"],
                                  p["cnonce"])
-        return hmac.compare_digest(wanted, p.get("response", "").lower())
+        return p.get("response", "").lower() == wanted
 
 
 # pages
@@ -340,7 +341,11 @@ class HttpSide:
         self.log({"proto": "http", "method": method, "path": target, "port": st["port"], "src": "%s:%d" % st["src"],
                   "dst": web.d.ip, "mac": web.d.mac, "authorization": headers.get("authorization", ""),
                   "headers": headers, "hex": body.hex()})
-        return web.answer(st["port"], method, target, headers, body)
+        try:
+            return web.answer(st["port"], method, target, headers, body)
+        except Exception:  # a strange request must not take every device down
+            traceback.print_exc()
+            return response(500, b"Internal Server Error")
 
     def close(self, conn):
         self.sel.unregister(conn)

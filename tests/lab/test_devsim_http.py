@@ -212,6 +212,9 @@ class WebSideTest(unittest.TestCase):
         ip, port, target = cam["ip"], cam["http"]["cellinx"]["port"], cam["http"]["cellinx"]["target"]
         snap = cam["http"]["snapshot"]
         logo = next(e for e in self.L.manifest if e["family"] == "krx")
+        digest = next(e for e in self.with_page("about") if e["http"]["auth"] == "digest")
+        garbled = ('GET %s HTTP/1.1\r\nAuthorization: Digest username="admin", nonce="\u00e9%s", uri="%s", '
+                   'response=\u00e9\r\n\r\n' % (digest["http"]["about"]["target"], "0" * 31, digest["http"]["about"]["target"]))
         rows = [  # (label, request, status or None for a connection that is dropped)
             ("parameters, factory password wrong", request(ip, port, target, method="POST", headers=JSON_HEADERS,
                                                            body=(CELLINX_BODY % FIRMWARE).replace("pelto", "x")), 403),
@@ -223,6 +226,7 @@ class WebSideTest(unittest.TestCase):
             ("device without web pages", request(logo["ip"], 80, "/"), None),
             ("simulator's own address", request("10.77.0.2", 80, "/"), None),
             ("not HTTP", dict(tool="raw", host=ip, port=80, data="HELLO\r\n\r\n"), 400),
+            ("garbled Digest answer", dict(tool="raw", host=digest["ip"], port=80, data=garbled), 401),
         ]
         for (label, _, status), a in zip(rows, self.fetch(*(r for _, r, _ in rows))):
             with self.subTest(label):
