@@ -477,6 +477,7 @@ void UDiscoverForm::clickedFwUpgrade()
     if (!problem.isEmpty()) {
         MessageBoxSpec spec;
         spec.text = problem;
+        spec.textFormat = Qt::PlainText; // it lists the devices' own model texts
         MessageBoxes::exec(spec);
         return;
     }

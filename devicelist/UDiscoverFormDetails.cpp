@@ -74,7 +74,7 @@ void UDiscoverForm::imagemanagerFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (m_model->rowCount() == 0)
         return;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray(); // aborted replies are closed
     QStandardItem* cell = thumbnailItemForReply(reply);
     if (!cell)
         return;
@@ -143,7 +143,7 @@ void UDiscoverForm::managerFinished(QNetworkReply* reply)
     const QString address = detailrequests::replyAddress(reply->url());
     if (address.isEmpty())
         return;
-    const auto uptime = detailrequests::uptimeFromBody(reply->readAll());
+    const auto uptime = detailrequests::uptimeFromBody(reply->isOpen() ? reply->readAll() : QByteArray());
     if (!uptime)
         return;
     if (QStandardItem* cell = columnItemWithIp(address, ColumnUptime)) {

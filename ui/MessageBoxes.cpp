@@ -15,6 +15,7 @@ QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxSpec& spec)
     if (interceptor())
         return interceptor()(spec);
     QMessageBox box(spec.icon, spec.title, spec.text, spec.buttons);
+    box.setTextFormat(spec.textFormat);
     if (!spec.styleSheet.isEmpty())
         box.setStyleSheet(spec.styleSheet);
     if (spec.defaultButton != QMessageBox::NoButton)

@@ -12,6 +12,8 @@ struct MessageBoxSpec
     QString title;
     QString text;
     QString styleSheet;
+    // Boxes that show texts from devices use plain text, so a device name cannot turn into markup.
+    Qt::TextFormat textFormat = Qt::AutoText;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QIcon windowIcon;

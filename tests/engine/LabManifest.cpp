@@ -39,3 +39,11 @@ QList<QJsonObject> LabManifest::family(const QString& key) const
     }
     return devices;
 }
+
+QList<QJsonObject> LabManifest::devices() const
+{
+    QList<QJsonObject> all;
+    for (const QJsonValue& device : m_devices)
+        all << device.toObject();
+    return all;
+}

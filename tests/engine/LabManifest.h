@@ -13,6 +13,7 @@ public:
     static LabManifest load();
 
     bool isEmpty() const { return m_devices.isEmpty(); }
+    QList<QJsonObject> devices() const;
     // MACs of the devices a scan of the category must find.
     QSet<QString> macsFoundBy(int deviceIndex) const;
     static QString macOf(const QJsonObject& device);

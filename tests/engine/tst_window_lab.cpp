@@ -8,8 +8,11 @@
 #include "platform/FakeHostCommands.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -24,6 +27,8 @@ private slots:
     void initTestCase();
     void scanFromTheWindowListsEveryFamily();
     void onvifScanFromTheWindow();
+    void withoutLoginNoDeviceIsAsked();
+    void loggedInTableShowsDetails();
 
 private:
     void scan(MainWindow& window, int devicesIndex);
@@ -103,6 +108,95 @@ void TestWindowLab::onvifScanFromTheWindow()
         }
     }
     window.close();
+}
+
+namespace {
+
+QStringList httpRequestsSince(qint64 offset)
+{
+    QFile log(qEnvironmentVariable("SCOUTRIX_LAB_RECEIVED"));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    QStringList requests;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.value("proto").toString() == QLatin1String("http"))
+            requests << entry.value("dst").toString() + entry.value("path").toString();
+    }
+    return requests;
+}
+
+// What the row of a device shows where the device itself was asked, in the manifest's terms.
+QJsonObject shownCells(const QStandardItemModel* model, int row, const QJsonObject& expected)
+{
+    QJsonObject shown;
+    const QStandardItem* thumbnail = model->item(row, ColumnThumbnail);
+    const bool picture = !thumbnail->data(Qt::DecorationRole).isNull();
+    const QString expectedThumbnail = expected.value("thumbnail").toString();
+    if (!thumbnail->text().isEmpty())
+        shown.insert("thumbnail", thumbnail->text());
+    else if (picture)
+        shown.insert("thumbnail", expectedThumbnail == QLatin1String("logo") ? "logo" : "image");
+    else
+        shown.insert("thumbnail", "");
+    if (expected.contains("uptime"))
+        shown.insert("uptime", model->item(row, ColumnUptime)->text());
+    if (expected.contains("version")) {
+        shown.insert("version", model->item(row, ColumnVersion)->text());
+        shown.insert("netmask", model->item(row, ColumnNetmask)->text());
+        shown.insert("gateway", model->item(row, ColumnGateway)->text());
+    }
+    return shown;
+}
+
+} // namespace
+
+void TestWindowLab::withoutLoginNoDeviceIsAsked()
+{
+    const qint64 logStart = QFileInfo(qEnvironmentVariable("SCOUTRIX_LAB_RECEIVED")).size();
+    MainWindow window;
+    scan(window, 0);
+    QTest::qWait(1000);
+    const QStringList requests = httpRequestsSince(logStart);
+    // The Cellinx details need no login; snapshots and uptimes do.
+    for (const QString& request : requests)
+        QVERIFY2(request.contains("/cgi-bin/GetJsonValue.cgi"), qPrintable(request));
+}
+
+void TestWindowLab::loggedInTableShowsDetails()
+{
+    MainWindow window;
+    UDiscoverForm* page = window.discoverPage();
+    page->findChild<QLineEdit*>("editUser")->setText("admin");
+    page->findChild<QLineEdit*>("editPassword")->setText("admin123");
+    page->findChild<QPushButton*>("upushBtnLogIn")->click();
+    scan(window, 0);
+
+    const QStandardItemModel* model = page->sourceModel();
+    QList<QPair<QString, QJsonObject>> wanted;
+    for (const QJsonObject& device : m_manifest.devices()) {
+        if (device.value("filters").toArray().contains(0))
+            wanted.append({LabManifest::macOf(device), device.value("expected_table").toObject()});
+    }
+    QVERIFY(!wanted.isEmpty());
+    auto mismatches = [&] {
+        QStringList found;
+        for (const auto& device : wanted) {
+            const auto items = model->findItems(device.first, Qt::MatchExactly, ColumnMac);
+            if (items.size() != 1) {
+                found << device.first + " not listed";
+                continue;
+            }
+            const QJsonObject shown = shownCells(model, items.first()->row(), device.second);
+            if (shown != device.second)
+                found << device.first + ": " + QJsonDocument(shown).toJson(QJsonDocument::Compact) + " instead of " +
+                             QJsonDocument(device.second).toJson(QJsonDocument::Compact);
+        }
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(mismatches().isEmpty(), 15000);
+    networkContext().loginUser.clear();
+    networkContext().loginPassword.clear();
 }
 
 QTEST_MAIN(TestWindowLab)

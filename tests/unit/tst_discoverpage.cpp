@@ -38,6 +38,7 @@ private slots:
     void registeredDialogOpens();
     void selectionChecks_data();
     void selectionChecks();
+    void deviceTextsStayPlain();
     void findsCameraByWholeAddress();
     void pingStartsConsole();
 
@@ -317,6 +318,18 @@ void TestDiscoverPage::selectionChecks()
     QCOMPARE(m_boxes.size(), 1);
     QTEST(m_boxes.first().title, "title");
     QTEST(m_boxes.first().text, "text");
+}
+
+void TestDiscoverPage::deviceTextsStayPlain()
+{
+    const camInfo recorder = record("RORAR", "00:1C:27:00:00:09", "10.0.0.9", "<b>KRX</b><img src=x>");
+    m_devices.insert(recorder.mac, recorder);
+    m_page->updateTable(&m_devices);
+    m_page->sourceModel()->item(0, ColumnCheck)->setCheckState(Qt::Checked);
+    widget<QPushButton>("upushBtnFwUpgrade")->click();
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(m_boxes.first().text.contains("<b>KRX</b><img src=x>  "));
+    QCOMPARE(m_boxes.first().textFormat, Qt::PlainText);
 }
 
 void TestDiscoverPage::findsCameraByWholeAddress()
