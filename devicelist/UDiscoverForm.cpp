@@ -49,7 +49,8 @@ UDiscoverForm::UDiscoverForm(QWidget* parent)
     m_ui->setupUi(this);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnIpConf, m_clickDelegate);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnPing, m_pingDelegate);
-    m_ui->label_logo->setPixmap(QPixmap(QStringLiteral(":img/qv-logo-black.png")));
+    m_ui->label_logo->setPixmap(
+        QPixmap(QStringLiteral(":img/qv-logo-black.png")).scaledToWidth(200, Qt::SmoothTransformation));
 
     getFwList();
 
