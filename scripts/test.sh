@@ -14,7 +14,7 @@ fi
 scripts/build.sh build-asan -DSCOUTRIX_SANITIZE=ON -DSCOUTRIX_BENCHMARKS=OFF
 echo "== Sanitizer build: unit and engine tests"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -L sanitize)
+    LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -L sanitize)
 
 scripts/build.sh build
 echo "== All tests"
