@@ -3,6 +3,7 @@
 #include "protocols/ByteReader.h"
 #include "record/FamilyRules.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 
 namespace nasproto {
@@ -104,6 +105,98 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     if (shortReply)
         record.platform = platformFor(record.version, record.model);
     return record;
+}
+
+namespace {
+
+void putU32(QByteArray& message, int offset, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        message[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+void putU16(QByteArray& message, int offset, quint16 value)
+{
+    message[offset] = char(value & 0xFF);
+    message[offset + 1] = char(value >> 8);
+}
+
+// Text in the system's 8-bit encoding, at most the field's width, NUL-padded.
+void putText(QByteArray& message, int offset, int size, const QString& text)
+{
+    QByteArray field = text.toLocal8Bit().left(size);
+    field.append(QByteArray(size - field.size(), '\0'));
+    message.replace(offset, size, field);
+}
+
+} // namespace
+
+QByteArray buildCommandMessage(const QByteArray& deviceReply, Command command, const Credentials& credentials)
+{
+    QByteArray message(kShortReplySize, '\0');
+    const QByteArray reply = deviceReply.left(kShortReplySize);
+    message.replace(0, reply.size(), reply);
+    putU32(message, 0, command);
+    putU32(message, 4, 0);
+    putText(message, 8, kUserFieldSize, credentials.user);
+    const QByteArray password = credentials.password.toLocal8Bit().left(kMaxPasswordBytes);
+    message.replace(40, 16, QCryptographicHash::hash(password, QCryptographicHash::Md5));
+    message.replace(56, 16, QByteArray(16, '\0'));
+    return message;
+}
+
+QByteArray buildSetConfigurationMessage(const QByteArray& deviceReply, const Credentials& credentials,
+                                        const SetConfigurationFields& fields)
+{
+    QByteArray message = buildCommandMessage(deviceReply, SetConfiguration, credentials);
+    putU32(message, 228, fields.dhcp ? 1 : 0);
+    putText(message, 232, 32, fields.ip);
+    putText(message, 264, 32, fields.netmask);
+    putText(message, 296, 32, fields.gateway);
+    putText(message, 328, 32, fields.dns);
+    putU16(message, 360, fields.webPort);
+    putU16(message, 362, fields.controlPort);
+    putU16(message, 364, fields.videoPort);
+    putU16(message, 366, fields.audioRxPort);
+    putU16(message, 368, fields.audioTxPort);
+    return message;
+}
+
+std::optional<FieldLimit> credentialTooLong(const Credentials& credentials)
+{
+    if (credentials.user.toLocal8Bit().size() > kUserFieldSize)
+        return FieldLimit{QStringLiteral("Username"), kUserFieldSize};
+    if (credentials.password.toLocal8Bit().size() > kMaxPasswordBytes)
+        return FieldLimit{QStringLiteral("Password"), kMaxPasswordBytes};
+    return std::nullopt;
+}
+
+std::optional<Answer> parseAnswer(const QByteArray& datagram)
+{
+    const ByteReader r(datagram);
+    const auto code = r.u32le(0);
+    const auto status = r.u32le(4);
+    if (!code || !status)
+        return std::nullopt;
+    return Answer{*code, *status, r.text(72, 24)};
+}
+
+QString statusText(quint32 status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("Error: failed");
+    case 2:
+        return QStringLiteral("Error: invalid address");
+    case 3:
+        return QStringLiteral("Error: invalid port");
+    case 4:
+        return QStringLiteral("Error: invalid configuration");
+    case 5:
+        return QStringLiteral("Error: Invalid Password");
+    default:
+        return {};
+    }
 }
 
 } // namespace nasproto

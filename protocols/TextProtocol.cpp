@@ -2,6 +2,8 @@
 
 #include "record/FamilyRules.h"
 
+#include <algorithm>
+
 namespace textproto {
 
 QByteArray buildDiscoveryProbe()
@@ -55,6 +57,45 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     if (record.mac.isEmpty() || record.mac == kMissing)
         return std::nullopt;
     return record;
+}
+
+namespace {
+const QString kAuthToken = QStringLiteral("83Kp27vN591");
+}
+
+QByteArray buildSetMessage(const SetRequest& request)
+{
+    QString text = QStringLiteral("source=127.0.0.1&dest=") + request.mac;
+    if (request.dhcp) {
+        text += QStringLiteral("&action=setdhcpip&name=") + request.name;
+    } else {
+        text += QStringLiteral("&action=setstaticip&name=") + request.name + QStringLiteral("&ipaddress=") +
+                request.ip + QStringLiteral("&netmask=") + request.netmask + QStringLiteral("&gateway=") +
+                request.gateway;
+    }
+    if (request.withCredentials)
+        text += QStringLiteral("&user=") + request.user + QStringLiteral("&pass=") + request.password +
+                QStringLiteral("&auth=") + kAuthToken;
+    return text.toLatin1();
+}
+
+std::optional<QString> fieldBreakingMessage(const SetRequest& request)
+{
+    QList<QPair<QString, QString>> carried = {{QStringLiteral("name"), request.name}};
+    if (!request.dhcp)
+        carried += {{QStringLiteral("ipaddress"), request.ip},
+                    {QStringLiteral("netmask"), request.netmask},
+                    {QStringLiteral("gateway"), request.gateway}};
+    if (request.withCredentials)
+        carried += {{QStringLiteral("user"), request.user}, {QStringLiteral("pass"), request.password}};
+    auto latin1 = [](const QString& text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    };
+    for (const auto& field : carried) {
+        if (field.second.contains(QLatin1Char('&')) || field.second.contains(QLatin1Char('=')) || !latin1(field.second))
+            return field.first;
+    }
+    return std::nullopt;
 }
 
 } // namespace textproto
