@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/SettingsDialogs.h"
 #include "devicelist/UDiscoverForm.h"
 #include "platform/HostCommands.h"
 #include "record/camInfo.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::Main
     connect(&m_engine, &CDiscoverDevices::finished, this, &MainWindow::finishedDiscoverDevices);
     connect(page, &UDiscoverForm::incrementQVSequence, &m_engine, &CDiscoverDevices::incrementQVSequence);
     page->setSequenceCounter(m_engine.sequenceCounter());
+    registerSettingsDialogs(*page);
 }
 
 MainWindow::~MainWindow()

@@ -11,6 +11,7 @@
 #include "platform/HostCommands.h"
 #include "record/FamilyRules.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Resources.h"
 #include "ui_UDiscoverForm.h"
 
 #include <QAuthenticator>
@@ -33,19 +34,13 @@ QSettings pageSettings()
 
 } // namespace
 
-// Resources of a static library are registered by hand, outside any namespace.
-static void loadResources()
-{
-    Q_INIT_RESOURCE(scoutrix);
-}
-
 UDiscoverForm::UDiscoverForm(QWidget* parent)
     : QWidget(parent), m_ui(new Ui::UDiscoverForm), m_model(new QStandardItemModel(this)),
       m_proxy(new CDiscoverFilterModel(this)), m_clickDelegate(new CPushButtonDelegate(QStringLiteral("Click"), this)),
       m_pingDelegate(new CPushButtonDelegate(QStringLiteral("Ping"), this)),
       m_imageManager(new QNetworkAccessManager(this)), m_uptimeManager(new QNetworkAccessManager(this))
 {
-    loadResources();
+    loadScoutrixResources();
     m_ui->setupUi(this);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnIpConf, m_clickDelegate);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnPing, m_pingDelegate);

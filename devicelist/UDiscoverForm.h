@@ -47,6 +47,7 @@ public:
     void setBulkPasswordAction(SelectionAction action) { m_bulkPasswordAction = std::move(action); }
     void setFirmwareAction(SelectionAction action) { m_firmwareAction = std::move(action); }
     void setSequenceCounter(const qint32* counter) { m_sequenceCounter = counter; }
+    qint32 currentSequence() const { return m_sequenceCounter ? *m_sequenceCounter : 0; }
 
     QStandardItemModel* sourceModel() const { return m_model; }
     CDiscoverFilterModel* proxyModel() const { return m_proxy; }

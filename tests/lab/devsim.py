@@ -18,6 +18,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devsim_config as config  # noqa: E402
 import devsim_expected as expected  # noqa: E402
 import devsim_http as http  # noqa: E402
 import devsim_layouts as layouts  # noqa: E402
@@ -79,6 +80,7 @@ class Simulator:
         self.handlers.update({WSD_PORT: self.on_wsd, TVT_PORT: self.on_tvt, CELLINX_PORT: self.on_cellinx})
         self.dialect_of_port = {v[0]: k for k, v in layouts.UDP_DIALECTS.items()}
         self.http = http.HttpSide(self.sel, self.write_log)
+        self.config = config.ConfigSide(devices, self.iface, self.schedule, self.by_ip, self.http)
 
     # sockets
 
@@ -108,10 +110,13 @@ class Simulator:
     def write_log(self, entry):
         self.log.write(json.dumps(dict(t=time.time(), **entry)) + "\n")
 
-    def record(self, proto, port, src, dst, data):
+    def record(self, proto, port, src, dst, data, cfg=None):
         d = self.by_ip.get(dst)
-        self.write_log({"proto": proto, "port": port, "src": "%s:%d" % src, "dst": dst, "hex": data.hex(),
-                        "mac": d.mac if d else ""})
+        entry = {"proto": proto, "port": port, "src": "%s:%d" % src, "dst": dst, "hex": data.hex(),
+                 "mac": d.mac if d else ""}
+        if cfg is not None:
+            entry["config"] = cfg
+        self.write_log(entry)
 
     def schedule(self, port, device, payload, dest):
         due = time.monotonic() + self.rng.random() * self.max_delay
@@ -150,7 +155,12 @@ class Simulator:
                 if level == socket.IPPROTO_IP and kind == IP_PKTINFO and len(cdata) >= 12:
                     dst = socket.inet_ntoa(cdata[8:12])
             self.stats["received"] += 1
-            self.record("udp", port, src, dst, data)
+            try:
+                cfg = self.config.take(port, data, src)
+            except Exception:
+                cfg = None
+                traceback.print_exc()
+            self.record("udp", port, src, dst, data, cfg)
             try:
                 self.handlers[port](port, data, src, dst)
             except Exception:  # a strange datagram must not take every device down
@@ -295,6 +305,7 @@ def main(argv=None):
     entries = [expected.manifest_entry(d) for d in devices]
     for d, entry in zip(devices, entries):
         sim.http.add(d, entry["expected"])
+    sim.config.add_reboot_pages()
     sim.open_sockets()
     write_atomically(args.manifest, "[\n%s\n]\n" % ",\n".join(json.dumps(e) for e in entries))
     write_atomically(args.ready, "%d\n" % os.getpid())

@@ -4,6 +4,7 @@ Keys are the scanner's JSON keys; only fields the discovery path sets are listed
 """
 import ipaddress
 
+import devsim_config as config
 import devsim_http as http
 import devsim_layouts as layouts
 
@@ -182,6 +183,9 @@ def manifest_entry(d):
     if web:
         entry["http"] = web
     entry["expected_table"] = table(d, entry["expected"])
+    settings = config.manifest(d)
+    if settings:
+        entry["config"] = settings
     if "expected_onvif" in entry:
         entry["expected_table_onvif"] = table(d, entry["expected_onvif"])
     return entry

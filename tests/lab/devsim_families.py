@@ -38,6 +38,9 @@ FAMILIES = {
 
 HTTP_PORTS = (80, 80, 80, 8080, 8000, 81, 8888, 10080)
 HTTP_USER, HTTP_PASSWORD = "admin", "admin123"  # the same login as the TVT sessions
+FACTORY_PASSWORD = "pelto"
+# status of the answer to a NAS and camera set message, by camera index: every error status occurs
+SBCAM_SET_STATUSES = (0, 0, 3, 1, 2, 5, 4)
 SNAPSHOT_BEHAVIOURS = ("jpeg", "unauthorized-body", "challenge")
 PLACES = ("Lobby", "Gate", "Dock", "Hall", "Yard", "Lab", "Stair", "Roof", "Office", "Parking")
 
@@ -134,6 +137,8 @@ def _nas(d):
     else:
         d.word224 = 0 if i % 5 == 4 else 1  # address family, 0 = IPv6
     d.ports4 = [r.randrange(1024, 9000) for _ in range(4)]
+    d.set_status = SBCAM_SET_STATUSES[i % len(SBCAM_SET_STATUSES)] if d.family == "sbcam" else 0
+    d.config_passwords = (HTTP_PASSWORD, FACTORY_PASSWORD)
 
 
 def _encp(d):

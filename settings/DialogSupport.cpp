@@ -1,0 +1,132 @@
+#include "settings/DialogSupport.h"
+
+#include "discovery/NetworkContext.h"
+#include "platform/LocalWait.h"
+#include "settings/AddressValidation.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+#include <QWidget>
+
+namespace dialogsupport {
+
+const QString kWindowIcon = QStringLiteral(":img/qv-window-logo.png");
+const QString kBoxWindowIcon = QStringLiteral(":icons/qv-window-logo.png");
+
+namespace {
+const QList<QHostAddress>* g_testAddresses = nullptr;
+}
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    restore();
+}
+
+void WaitCursor::restore()
+{
+    if (m_active)
+        QApplication::restoreOverrideCursor();
+    m_active = false;
+}
+
+void setAddressMask(const QList<QLineEdit*>& edits)
+{
+    for (QLineEdit* edit : edits)
+        edit->setInputMask(QStringLiteral("000.000.000.000"));
+}
+
+QUrl websiteUrl(const QString& ip, const QString& webPort)
+{
+    QString address = QStringLiteral("http://") + ip;
+    if (!webPort.isEmpty() && webPort != QLatin1String("0") && webPort != QLatin1String("80"))
+        address += QLatin1Char(':') + webPort;
+    return QUrl(address);
+}
+
+bool warnImproperAddresses(const AddressFields& fields, const QString& title, const QString& windowIcon)
+{
+    const QString message = improperConfigurationMessage(fields);
+    if (message.isEmpty())
+        return false;
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Warning;
+    spec.title = title;
+    spec.text = message; // masked address edits hold only digits and dots
+    spec.textFormat = Qt::RichText;
+    spec.styleSheet = MessageBoxes::kCentredParagraphs;
+    if (!windowIcon.isEmpty())
+        spec.windowIcon = QIcon(windowIcon);
+    MessageBoxes::exec(spec);
+    return true;
+}
+
+bool warnTooLong(const std::optional<FieldLimit>& tooLong)
+{
+    if (!tooLong)
+        return false;
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Warning;
+    spec.title = QStringLiteral("Input Too Long");
+    spec.text = QStringLiteral("%1 is too long: it may hold at most %2 bytes. Nothing was sent.")
+                    .arg(tooLong->field)
+                    .arg(tooLong->maxBytes);
+    spec.textFormat = Qt::PlainText;
+    spec.windowIcon = QIcon(kBoxWindowIcon);
+    MessageBoxes::exec(spec);
+    return true;
+}
+
+void pause(QWidget* dialog, int milliseconds)
+{
+    dialog->setEnabled(false);
+    waitInLocalLoop(milliseconds);
+    dialog->setEnabled(true);
+}
+
+QHostAddress firstAddressOfSelectedInterface()
+{
+    const QList<QHostAddress> addresses = ipv4AddressesOf(networkContext().selectedInterface());
+    return addresses.isEmpty() ? QHostAddress() : addresses.first();
+}
+
+QString macOfSelectedInterface()
+{
+    return networkContext().selectedInterface().hardwareAddress();
+}
+
+QList<QHostAddress> allLocalIpv4Addresses()
+{
+    if (g_testAddresses)
+        return *g_testAddresses;
+    QList<QHostAddress> addresses;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && address != QHostAddress(QHostAddress::LocalHost))
+            addresses << address;
+    }
+    return addresses;
+}
+
+void setLocalAddressesForTesting(const QList<QHostAddress>* addresses)
+{
+    g_testAddresses = addresses;
+}
+
+bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram)
+{
+    if (address.isNull())
+        return false;
+    QUdpSocket socket;
+    if (!socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return false;
+    return socket.writeDatagram(datagram, QHostAddress::Broadcast, port) == datagram.size();
+}
+
+} // namespace dialogsupport

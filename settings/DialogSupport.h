@@ -1,0 +1,61 @@
+#pragma once
+
+#include "protocols/FieldLimit.h"
+#include "settings/AddressValidation.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+// What the settings dialogs share: their icon, waits, the web page, sending from the chosen interface.
+namespace dialogsupport {
+
+extern const QString kWindowIcon;    // the dialogs' own icon
+extern const QString kBoxWindowIcon; // the icon of their message boxes
+
+// Sets the wait cursor for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    void restore();
+
+private:
+    bool m_active = true;
+};
+
+// Puts the input mask of an address on each edit.
+void setAddressMask(const QList<QLineEdit*>& edits);
+
+// "http://" + ip, with ":port" unless the port is empty, "0" or "80".
+QUrl websiteUrl(const QString& ip, const QString& webPort);
+
+// Shows the address warning when a field is improper; true when it did (and the caller must stop).
+bool warnImproperAddresses(const AddressFields& fields, const QString& title = QString(),
+                           const QString& windowIcon = QString());
+
+// Warns that a text does not fit its field; true when it did.
+bool warnTooLong(const std::optional<FieldLimit>& tooLong);
+
+// Waits in a local event loop with the dialog disabled, so the window keeps painting.
+void pause(QWidget* dialog, int milliseconds);
+
+// The first IPv4 address of the interface chosen on the device list, or a null address.
+QHostAddress firstAddressOfSelectedInterface();
+// The MAC address of that interface.
+QString macOfSelectedInterface();
+// Every IPv4 address of every interface except 127.0.0.1; tests may replace the list.
+QList<QHostAddress> allLocalIpv4Addresses();
+void setLocalAddressesForTesting(const QList<QHostAddress>* addresses);
+
+// Binds a socket to address:port and, when that works, broadcasts the bytes to 255.255.255.255:port.
+bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram);
+
+} // namespace dialogsupport

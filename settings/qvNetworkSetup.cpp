@@ -1,0 +1,173 @@
+#include "settings/qvNetworkSetup.h"
+
+#include "discovery/NetworkContext.h"
+#include "platform/HostCommands.h"
+#include "protocols/QvBinaryProtocol.h"
+#include "protocols/QvConfigFrames.h"
+#include "settings/AddressValidation.h"
+#include "settings/DialogSupport.h"
+#include "ui/Resources.h"
+#include "ui_qvNetworkSetup.h"
+
+#include <QIntValidator>
+
+using namespace dialogsupport;
+
+namespace {
+// Index 0 is a DDNS service named by its domain.
+const QStringList kDdnsServices = {"dyn.com", "changeip", "dyndns", "eurodyndns", "hn",
+                                   "noip",    "ods",      "ovh",    "Regfish",    "tzo"};
+
+QString dnsOrEmpty(const QString& text)
+{
+    return text == QLatin1String("...") ? QString() : text;
+}
+} // namespace
+
+qvNetworkSetup::qvNetworkSetup(qint32 sequence, QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::qvNetworkSetup), m_sequence(sequence)
+{
+    loadScoutrixResources();
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(kWindowIcon));
+    setAddressMask({m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->PrimaryDNS, m_ui->AltDNS});
+    for (QLineEdit* port :
+         {m_ui->CommandPort, m_ui->LivePort, m_ui->AudioPort, m_ui->DownloadPort, m_ui->RecordingPort, m_ui->httpPort})
+        port->setValidator(new QIntValidator(1, 65535, port));
+    m_ui->DDNSdropdown->addItems(kDdnsServices);
+    for (QRadioButton* radio : {m_ui->RadioDHCP, m_ui->RadioPPPoE, m_ui->RadioStaticIp})
+        connect(radio, &QRadioButton::clicked, this, &qvNetworkSetup::setIPconfig);
+    connect(m_ui->gotoSite, &QPushButton::clicked, this, &qvNetworkSetup::gotoSite);
+    m_ui->Username->setText(networkContext().loginUser);
+    m_ui->Password->setText(networkContext().loginPassword);
+}
+
+qvNetworkSetup::~qvNetworkSetup()
+{
+    delete m_ui;
+}
+
+void qvNetworkSetup::setPausesForTesting(int afterSetMs, int afterRebootMs)
+{
+    m_afterSetMs = afterSetMs;
+    m_afterRebootMs = afterRebootMs;
+}
+
+void qvNetworkSetup::fillData(const camInfo& record, const QString& user, const QString& password)
+{
+    m_found = record;
+    m_ui->CamName->setText(record.name);
+    m_ui->MacAddress->setText(record.mac);
+    m_ui->MacAddress->setReadOnly(true);
+    m_ui->IP->setText(record.ip);
+    m_ui->NetMask->setText(record.netmask);
+    m_ui->Gateway->setText(record.gateway);
+    m_ui->PrimaryDNS->setText(record.dns);
+    m_ui->AltDNS->setText(record.altDns);
+    m_ui->CommandPort->setText(record.commandPort);
+    m_ui->LivePort->setText(record.livePort);
+    m_ui->AudioPort->setText(record.audioPort);
+    m_ui->DownloadPort->setText(record.downloadPort);
+    m_ui->RecordingPort->setText(record.recordingPort);
+    m_ui->httpPort->setText(record.webPort);
+    m_ui->PPP_ID->setText(record.pppUser);
+    m_ui->PPP_Password->setText(record.pppPassword);
+    m_ui->DDNS_ID->setText(record.ddnsId);
+    m_ui->DDNS_VidServer->setText(record.ddnsServer);
+    m_ui->Username->setText(user);
+    m_ui->Password->setText(password);
+    m_ui->IP->setFocus();
+    const bool dhcp = record.dhcp == QLatin1String("true");
+    m_ui->RadioDHCP->setChecked(dhcp);
+    m_ui->RadioStaticIp->setChecked(!dhcp);
+    setIPconfig();
+}
+
+void qvNetworkSetup::setIPconfig()
+{
+    const QList<QLineEdit*> ppp = {m_ui->PPP_ID, m_ui->PPP_Password, m_ui->PPP_Confirm};
+    const QList<QLineEdit*> addresses = {m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->PrimaryDNS, m_ui->AltDNS};
+    for (QLineEdit* edit : ppp + addresses)
+        edit->setEnabled(false);
+    if (m_ui->RadioPPPoE->isChecked())
+        for (QLineEdit* edit : ppp)
+            edit->setEnabled(true);
+    if (m_ui->RadioStaticIp->isChecked())
+        for (QLineEdit* edit : addresses)
+            edit->setEnabled(true);
+}
+
+void qvNetworkSetup::gotoSite()
+{
+    hostCommands().openDevicePage(websiteUrl(m_ui->IP->text(), m_found.webPort));
+    close();
+}
+
+void qvNetworkSetup::on_Cancel_clicked()
+{
+    close();
+}
+
+qvconfig::SetConfiguration qvNetworkSetup::settingsFromForm() const
+{
+    qvconfig::SetConfiguration s;
+    s.model = m_found.model;
+    s.addressMode = m_ui->RadioDHCP->isChecked() ? 'D' : m_ui->RadioStaticIp->isChecked() ? 'S' : 'P';
+    s.pppId = m_ui->PPP_ID->text();
+    s.pppPassword = m_ui->PPP_Password->text();
+    s.ip = m_ui->IP->text();
+    s.netmask = m_ui->NetMask->text();
+    s.macText = m_ui->MacAddress->text();
+    s.gateway = m_ui->Gateway->text();
+    s.primaryDns = dnsOrEmpty(m_ui->PrimaryDNS->text());
+    s.altDns = dnsOrEmpty(m_ui->AltDNS->text());
+    s.ddnsEnabled = m_ui->groupBoxDDNS->isChecked();
+    s.ddnsIndex = quint32(qMax(0, m_ui->DDNSdropdown->currentIndex()));
+    s.ddnsId = m_ui->DDNS_ID->text();
+    s.ddnsPassword = m_ui->DDNS_Password->text();
+    s.ddnsVideoServer = m_ui->DDNS_VidServer->text();
+    s.commandPort = quint16(m_ui->CommandPort->text().toUInt());
+    s.livePort = quint16(m_ui->LivePort->text().toUInt());
+    s.audioPort = quint16(m_ui->AudioPort->text().toUInt());
+    s.downloadPort = quint16(m_ui->DownloadPort->text().toUInt());
+    s.httpPort = quint16(m_ui->httpPort->text().toUInt());
+    s.recordingPort = quint16(m_ui->RecordingPort->text().toUInt());
+    s.firstVersion = m_found.firstVersion;
+    s.secondVersion = m_found.secondVersion;
+    return s;
+}
+
+void qvNetworkSetup::send(const QByteArray& frame)
+{
+    broadcastFrom(firstAddressOfSelectedInterface(), qvbinary::kPort, frame);
+}
+
+void qvNetworkSetup::on_applyChanges_clicked()
+{
+    if (warnImproperAddresses({m_ui->IP->text(), m_ui->NetMask->text(), m_ui->Gateway->text(), m_ui->PrimaryDNS->text(),
+                               m_ui->AltDNS->text()}))
+        return;
+    const qvconfig::SetConfiguration settings = settingsFromForm();
+    if (warnTooLong(qvconfig::fieldTooLong(settings)))
+        return;
+
+    const qvconfig::FrameAddress address{quint32(m_sequence), macOfSelectedInterface(), m_ui->MacAddress->text()};
+    {
+        WaitCursor cursor;
+        send(qvconfig::buildSetConfigurationFrame(address, settings));
+        emit incrementsequence();
+    }
+    pause(this, m_afterSetMs);
+    send(qvconfig::buildRebootFrame(address));
+    emit incrementsequence();
+    pause(this, m_afterRebootMs);
+    close();
+}
+
+void qvNetworkSetup::on_Reboot_clicked()
+{
+    WaitCursor cursor;
+    send(qvconfig::buildRebootFrame({quint32(m_sequence), macOfSelectedInterface(), m_ui->MacAddress->text()}));
+    emit incrementsequence();
+    close();
+}

@@ -1,0 +1,173 @@
+#include "settings/sbNetworkSetup.h"
+
+#include "discovery/NetworkContext.h"
+#include "platform/HostCommands.h"
+#include "protocols/ByteReader.h"
+#include "protocols/NasProtocol.h"
+#include "settings/AddressValidation.h"
+#include "settings/DialogSupport.h"
+#include "settings/NasSendAndCheck.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Resources.h"
+#include "ui_sbNetworkSetup.h"
+
+#include <QDebug>
+#include <QIntValidator>
+#include <QUdpSocket>
+
+using namespace dialogsupport;
+
+sbNetworkSetup::sbNetworkSetup(QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::sbNetworkSetup), m_answers(new QUdpSocket(this)),
+      m_answerWaitMs(NasSendAndCheck::kAnswerWaitMs)
+{
+    loadScoutrixResources();
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(kWindowIcon));
+    setAddressMask({m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->PrimaryDNS});
+    for (QLineEdit* port : {m_ui->WebPort, m_ui->ControlPort, m_ui->VideoPort, m_ui->AudioTxPort, m_ui->AudioRxPort})
+        port->setValidator(new QIntValidator(1, 65535, port));
+    for (QRadioButton* radio : {m_ui->RadioDHCP, m_ui->RadioStaticIp})
+        connect(radio, &QRadioButton::clicked, this, &sbNetworkSetup::setIPconfig);
+    connect(m_ui->gotoSite, &QPushButton::clicked, this, &sbNetworkSetup::gotoSite);
+    connect(m_ui->factoryDefault, &QPushButton::clicked, this, &sbNetworkSetup::factoryDefault);
+
+    m_answers->bind(QHostAddress::AnyIPv4, nasproto::kReplyPort,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    m_answers->setReadBufferSize(NasSendAndCheck::kSocketBufferSize);
+    m_answers->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, NasSendAndCheck::kSocketBufferSize);
+    connect(m_answers, &QUdpSocket::readyRead, this, &sbNetworkSetup::receiveFact);
+
+    setIPconfig();
+    m_ui->groupBoxPorts->hide();
+    resize(340, 490);
+    m_ui->Username->setText(networkContext().loginUser);
+    m_ui->Password->setText(networkContext().loginPassword);
+}
+
+sbNetworkSetup::~sbNetworkSetup()
+{
+    delete m_ui;
+}
+
+void sbNetworkSetup::fillData(const camInfo& record, const QString& user, const QString& password)
+{
+    m_found = record;
+    m_ui->CamName->setText(record.name);
+    m_ui->MacAddress->setText(record.mac);
+    m_ui->MacAddress->setReadOnly(true);
+    m_ui->IP->setText(record.ip);
+    m_ui->NetMask->setText(record.netmask);
+    m_ui->Gateway->setText(record.gateway);
+    m_ui->PrimaryDNS->setText(record.dns);
+    m_ui->Username->setText(user);
+    m_ui->Password->setText(password);
+    m_ui->IP->setFocus();
+    const bool dhcp = record.dhcp == QLatin1String("true");
+    m_ui->RadioDHCP->setChecked(dhcp);
+    m_ui->RadioStaticIp->setChecked(!dhcp);
+    m_ui->WebPort->setText(record.webPort);
+    m_ui->ControlPort->setText(record.controlPort);
+    m_ui->VideoPort->setText(record.videoPort);
+    m_ui->AudioTxPort->setText(record.audioTxPort);
+    m_ui->AudioRxPort->setText(record.audioRxPort);
+    setIPconfig();
+}
+
+void sbNetworkSetup::setIPconfig()
+{
+    const bool editable = m_ui->RadioStaticIp->isChecked();
+    for (QLineEdit* edit : {m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->PrimaryDNS})
+        edit->setEnabled(editable);
+}
+
+void sbNetworkSetup::gotoSite()
+{
+    hostCommands().openDevicePage(websiteUrl(m_ui->IP->text(), m_found.webPort));
+    close();
+}
+
+void sbNetworkSetup::on_Cancel_clicked()
+{
+    close();
+}
+
+nasproto::Credentials sbNetworkSetup::credentials() const
+{
+    return {m_ui->Username->text(), m_ui->Password->text()};
+}
+
+void sbNetworkSetup::on_applyChanges_clicked()
+{
+    if (warnImproperAddresses(
+            {m_ui->IP->text(), m_ui->NetMask->text(), m_ui->Gateway->text(), m_ui->PrimaryDNS->text(), {}}))
+        return;
+    if (warnTooLong(nasproto::credentialTooLong(credentials())))
+        return;
+    WaitCursor cursor;
+    m_requested.name = m_ui->CamName->text();
+    m_requested.mac = m_ui->MacAddress->text();
+    m_requested.ip = m_ui->IP->text();
+    m_requested.netmask = m_ui->NetMask->text();
+    m_requested.gateway = m_ui->Gateway->text();
+
+    nasproto::SetConfigurationFields fields;
+    fields.dhcp = m_ui->RadioDHCP->isChecked();
+    fields.ip = m_requested.ip;
+    fields.netmask = m_requested.netmask;
+    fields.gateway = m_requested.gateway;
+    fields.dns = m_ui->PrimaryDNS->text();
+    fields.webPort = quint16(m_ui->WebPort->text().toUInt());
+    fields.controlPort = quint16(m_ui->ControlPort->text().toUInt());
+    fields.videoPort = quint16(m_ui->VideoPort->text().toUInt());
+    fields.audioRxPort = quint16(m_ui->AudioRxPort->text().toUInt());
+    fields.audioTxPort = quint16(m_ui->AudioTxPort->text().toUInt());
+    const QByteArray message = nasproto::buildSetConfigurationMessage(m_found.rawReply, credentials(), fields);
+
+    setEnabled(false);
+    const auto errorStatus =
+        NasSendAndCheck::run(message, {firstAddressOfSelectedInterface()}, m_requested.mac, m_answerWaitMs);
+    setEnabled(true);
+    cursor.restore();
+    if (errorStatus) {
+        MessageBoxSpec spec;
+        spec.title = QStringLiteral("Setting status:");
+        spec.text = nasproto::statusText(*errorStatus);
+        spec.buttons = QMessageBox::Ok;
+        spec.windowIcon = QIcon(kBoxWindowIcon);
+        MessageBoxes::exec(spec);
+        return;
+    }
+    close();
+}
+
+void sbNetworkSetup::on_Reboot_clicked()
+{
+    if (warnTooLong(nasproto::credentialTooLong(credentials())))
+        return;
+    WaitCursor cursor;
+    broadcastFrom(firstAddressOfSelectedInterface(), nasproto::kPort,
+                  nasproto::buildCommandMessage(m_found.rawReply, nasproto::Reboot, credentials()));
+    close();
+}
+
+void sbNetworkSetup::factoryDefault()
+{
+    if (warnTooLong(nasproto::credentialTooLong(credentials())))
+        return;
+    broadcastFrom(firstAddressOfSelectedInterface(), nasproto::kPort,
+                  nasproto::buildCommandMessage(m_found.rawReply, nasproto::FactoryReset, credentials()));
+}
+
+void sbNetworkSetup::receiveFact()
+{
+    if (!m_answers->hasPendingDatagrams())
+        return;
+    QByteArray datagram(nasproto::kShortReplySize, '\0');
+    const qint64 size = m_answers->readDatagram(datagram.data(), datagram.size());
+    if (size < 0)
+        return;
+    datagram.truncate(int(size));
+    const ByteReader r(datagram);
+    qDebug() << r.text(8, 32) << r.text(72, 24) << r.u32le(0).value_or(0) << r.u32le(4).value_or(0);
+}
