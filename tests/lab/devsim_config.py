@@ -111,14 +111,14 @@ class ConfigSide:
         cfg["status"] = d.set_status if password_ok else 5
         answer = bytearray(layouts.nas_reply(d)[:NAS_SIZE])
         struct.pack_into("<II", answer, 0, NAS_ANSWER_CODE, cfg["status"])
-        self.schedule(NAS_PORT, d, bytes(answer), (BROADCAST, NAS_ANSWER_PORT))
+        self.schedule(NAS_PORT, d, bytes(answer), (BROADCAST if d.broadcast else src[0], NAS_ANSWER_PORT))
         return cfg
 
     # text protocol
 
     def text_message(self, data, src):
         fields = text_pairs(data)
-        d = self.text.get(fields.get("dest", "").upper())
+        d = self.text.get(fields.get("dest", ""))
         if d is None or fields.get("action") not in TEXT_KINDS:
             return None
         cfg = {"kind": TEXT_KINDS[fields["action"]], "mac": d.mac, "fields": fields}
