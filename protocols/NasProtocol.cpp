@@ -1,6 +1,7 @@
 #include "protocols/NasProtocol.h"
 
 #include "protocols/ByteReader.h"
+#include "protocols/ByteWriter.h"
 #include "record/FamilyRules.h"
 
 #include <QCryptographicHash>
@@ -109,18 +110,6 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
 
 namespace {
 
-void putU32(QByteArray& message, int offset, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        message[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void putU16(QByteArray& message, int offset, quint16 value)
-{
-    message[offset] = char(value & 0xFF);
-    message[offset + 1] = char(value >> 8);
-}
-
 // Text in the system's 8-bit encoding, at most the field's width, NUL-padded.
 void putText(QByteArray& message, int offset, int size, const QString& text)
 {
@@ -136,8 +125,8 @@ QByteArray buildCommandMessage(const QByteArray& deviceReply, Command command, c
     QByteArray message(kShortReplySize, '\0');
     const QByteArray reply = deviceReply.left(kShortReplySize);
     message.replace(0, reply.size(), reply);
-    putU32(message, 0, command);
-    putU32(message, 4, 0);
+    putU32le(message, 0, command);
+    putU32le(message, 4, 0);
     putText(message, 8, kUserFieldSize, credentials.user);
     const QByteArray password = credentials.password.toLocal8Bit().left(kMaxPasswordBytes);
     message.replace(40, 16, QCryptographicHash::hash(password, QCryptographicHash::Md5));
@@ -149,16 +138,16 @@ QByteArray buildSetConfigurationMessage(const QByteArray& deviceReply, const Cre
                                         const SetConfigurationFields& fields)
 {
     QByteArray message = buildCommandMessage(deviceReply, SetConfiguration, credentials);
-    putU32(message, 228, fields.dhcp ? 1 : 0);
+    putU32le(message, 228, fields.dhcp ? 1 : 0);
     putText(message, 232, 32, fields.ip);
     putText(message, 264, 32, fields.netmask);
     putText(message, 296, 32, fields.gateway);
     putText(message, 328, 32, fields.dns);
-    putU16(message, 360, fields.webPort);
-    putU16(message, 362, fields.controlPort);
-    putU16(message, 364, fields.videoPort);
-    putU16(message, 366, fields.audioRxPort);
-    putU16(message, 368, fields.audioTxPort);
+    putU16le(message, 360, fields.webPort);
+    putU16le(message, 362, fields.controlPort);
+    putU16le(message, 364, fields.videoPort);
+    putU16le(message, 366, fields.audioRxPort);
+    putU16le(message, 368, fields.audioTxPort);
     return message;
 }
 

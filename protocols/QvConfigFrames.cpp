@@ -1,5 +1,6 @@
 #include "protocols/QvConfigFrames.h"
 
+#include "protocols/ByteWriter.h"
 #include "protocols/QvBinaryProtocol.h"
 
 #include <QStringList>
@@ -14,18 +15,6 @@ constexpr int kSetPayloadLength = 410;
 void putBytes(QByteArray& frame, int offset, const QByteArray& bytes)
 {
     frame.replace(offset, bytes.size(), bytes);
-}
-
-void putU32(QByteArray& frame, int offset, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        frame[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void putU16(QByteArray& frame, int offset, quint16 value)
-{
-    frame[offset] = char(value & 0xFF);
-    frame[offset + 1] = char(value >> 8);
 }
 
 QByteArray macBytes(const QString& mac)
@@ -87,12 +76,12 @@ QByteArray header(const FrameAddress& address, quint32 command, quint32 payloadL
 {
     QByteArray frame(qvbinary::kFrameSize, '\0');
     putBytes(frame, 0, QByteArray::fromHex("b6af4e46"));
-    putU32(frame, 4, payloadLength);
+    putU32le(frame, 4, payloadLength);
     putBytes(frame, 8, smallIntegerField(address.sequence));
     putBytes(frame, 12, QByteArray::fromHex("01000100"));
     putBytes(frame, 16, macBytes(address.senderMac));
     putBytes(frame, 22, macBytes(address.targetMac));
-    putU32(frame, 28, command);
+    putU32le(frame, 28, command);
     frame[32] = char(0x46);
     return frame;
 }
@@ -130,14 +119,14 @@ QByteArray buildSetConfigurationFrame(const FrameAddress& address, const SetConf
         putBytes(frame, p + slot.offset, textField(settings.*slot.text).left(slot.size));
     frame[p + 80] = settings.addressMode;
     if (settings.ddnsEnabled)
-        putU32(frame, p + 246, 1);
+        putU32le(frame, p + 246, 1);
     putBytes(frame, p + 250, smallIntegerField(settings.ddnsIndex));
-    putU16(frame, p + 382, settings.commandPort);
-    putU16(frame, p + 384, settings.livePort);
-    putU16(frame, p + 386, settings.audioPort);
-    putU16(frame, p + 388, settings.downloadPort);
-    putU16(frame, p + 390, settings.httpPort);
-    putU16(frame, p + 392, settings.recordingPort);
+    putU16le(frame, p + 382, settings.commandPort);
+    putU16le(frame, p + 384, settings.livePort);
+    putU16le(frame, p + 386, settings.audioPort);
+    putU16le(frame, p + 388, settings.downloadPort);
+    putU16le(frame, p + 390, settings.httpPort);
+    putU16le(frame, p + 392, settings.recordingPort);
     putBytes(frame, p + 394, dottedFourBytes(settings.firstVersion));
     putBytes(frame, p + 398, dottedFourBytes(settings.secondVersion));
     return withChecksum(frame);

@@ -1,6 +1,7 @@
 #include "settings/DialogSupport.h"
 
 #include "discovery/NetworkContext.h"
+#include "platform/HostCommands.h"
 #include "platform/LocalWait.h"
 #include "settings/AddressValidation.h"
 #include "ui/MessageBoxes.h"
@@ -49,6 +50,12 @@ QUrl websiteUrl(const QString& ip, const QString& webPort)
     if (!webPort.isEmpty() && webPort != QLatin1String("0") && webPort != QLatin1String("80"))
         address += QLatin1Char(':') + webPort;
     return QUrl(address);
+}
+
+void openWebsite(QWidget* dialog, const QString& ip, const QString& webPort)
+{
+    hostCommands().openDevicePage(websiteUrl(ip, webPort));
+    dialog->close();
 }
 
 bool warnImproperAddresses(const AddressFields& fields, const QString& title, const QString& windowIcon)

@@ -37,6 +37,9 @@ void setAddressMask(const QList<QLineEdit*>& edits);
 // "http://" + ip, with ":port" unless the port is empty, "0" or "80".
 QUrl websiteUrl(const QString& ip, const QString& webPort);
 
+// Opens the device's web page ("http://" + ip, with the web port unless it is the default) and closes the dialog.
+void openWebsite(QWidget* dialog, const QString& ip, const QString& webPort);
+
 // Shows the address warning when a field is improper; true when it did (and the caller must stop).
 bool warnImproperAddresses(const AddressFields& fields, const QString& title = QString(),
                            const QString& windowIcon = QString());

@@ -1,7 +1,6 @@
 #include "settings/NetworkSetup.h"
 
 #include "discovery/NetworkContext.h"
-#include "platform/HostCommands.h"
 #include "platform/LocalWait.h"
 #include "protocols/TextProtocol.h"
 #include "settings/AddressValidation.h"
@@ -100,8 +99,7 @@ void NetworkSetup::setDHCP()
 
 void NetworkSetup::gotoSite()
 {
-    hostCommands().openDevicePage(websiteUrl(m_ui->ipAddress->text(), m_found.webPort));
-    close();
+    openWebsite(this, m_ui->ipAddress->text(), m_found.webPort);
 }
 
 bool NetworkSetup::unchanged() const

@@ -1,7 +1,6 @@
 #include "settings/qvNetworkSetup.h"
 
 #include "discovery/NetworkContext.h"
-#include "platform/HostCommands.h"
 #include "protocols/QvBinaryProtocol.h"
 #include "protocols/QvConfigFrames.h"
 #include "settings/AddressValidation.h"
@@ -99,8 +98,7 @@ void qvNetworkSetup::setIPconfig()
 
 void qvNetworkSetup::gotoSite()
 {
-    hostCommands().openDevicePage(websiteUrl(m_ui->IP->text(), m_found.webPort));
-    close();
+    openWebsite(this, m_ui->IP->text(), m_found.webPort);
 }
 
 void qvNetworkSetup::on_Cancel_clicked()

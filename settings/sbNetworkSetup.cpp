@@ -1,7 +1,6 @@
 #include "settings/sbNetworkSetup.h"
 
 #include "discovery/NetworkContext.h"
-#include "platform/HostCommands.h"
 #include "protocols/ByteReader.h"
 #include "protocols/NasProtocol.h"
 #include "settings/AddressValidation.h"
@@ -83,8 +82,7 @@ void sbNetworkSetup::setIPconfig()
 
 void sbNetworkSetup::gotoSite()
 {
-    hostCommands().openDevicePage(websiteUrl(m_ui->IP->text(), m_found.webPort));
-    close();
+    openWebsite(this, m_ui->IP->text(), m_found.webPort);
 }
 
 void sbNetworkSetup::on_Cancel_clicked()
