@@ -255,12 +255,21 @@ void TestSettingsDialogs::textDialogPaths()
         titles << box.title;
     QTEST(titles, "boxTitles");
     QTEST(!dialog.isVisible(), "closed");
-    if (titles.first() == QLatin1String("No Changes Made")) {
-        QCOMPARE(m_boxes.first().text, QStringLiteral("No changes were applied to the camera."));
-        QCOMPARE(m_boxes.first().icon, QMessageBox::Information);
+    const QHash<QString, QString> texts = {
+        {"No Changes Made", "No changes were applied to the camera."},
+        {"Changes Made", "Changes made. The camera will restart and should appear in the application momentarily."},
+        {"Reboot Required", "This camera requires a reboot in order for any changes to take effect and to display in "
+                            "the application. Continue?"},
+        {"Change Canceled", "No changes were applied to the camera."},
+        {"Manual Reboot Required", "Changes successfully made. The application, however, could not connect to the "
+                                   "camera to reboot it. A manual reboot is required."},
+    };
+    for (const MessageBoxSpec& box : qAsConst(m_boxes)) {
+        QCOMPARE(box.text, texts.value(box.title));
+        const bool question = box.title == QLatin1String("Reboot Required");
+        QCOMPARE(box.icon, question ? QMessageBox::Question : QMessageBox::Information);
+        QCOMPARE(box.buttons, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     }
-    if (titles.first() == QLatin1String("Reboot Required"))
-        QCOMPARE(m_boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
     dialog.close();
 }
 
