@@ -118,7 +118,7 @@ class ConfigSide:
 
     def text_message(self, data, src):
         fields = text_pairs(data)
-        d = self.text.get(fields.get("dest", ""))
+        d = self.text.get(fields.get("dest", "").upper())
         if d is None or fields.get("action") not in TEXT_KINDS:
             return None
         cfg = {"kind": TEXT_KINDS[fields["action"]], "mac": d.mac, "fields": fields}
