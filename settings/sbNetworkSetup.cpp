@@ -31,10 +31,7 @@ sbNetworkSetup::sbNetworkSetup(QWidget* parent)
     connect(m_ui->gotoSite, &QPushButton::clicked, this, &sbNetworkSetup::gotoSite);
     connect(m_ui->factoryDefault, &QPushButton::clicked, this, &sbNetworkSetup::factoryDefault);
 
-    m_answers->bind(QHostAddress::AnyIPv4, nasproto::kReplyPort,
-                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
-    m_answers->setReadBufferSize(NasSendAndCheck::kSocketBufferSize);
-    m_answers->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, NasSendAndCheck::kSocketBufferSize);
+    listenForAnswers();
     connect(m_answers, &QUdpSocket::readyRead, this, &sbNetworkSetup::receiveFact);
 
     setIPconfig();
@@ -90,6 +87,14 @@ void sbNetworkSetup::on_Cancel_clicked()
     close();
 }
 
+void sbNetworkSetup::listenForAnswers()
+{
+    m_answers->bind(QHostAddress::AnyIPv4, nasproto::kReplyPort,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    m_answers->setReadBufferSize(NasSendAndCheck::kSocketBufferSize);
+    m_answers->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, NasSendAndCheck::kSocketBufferSize);
+}
+
 nasproto::Credentials sbNetworkSetup::credentials() const
 {
     return {m_ui->Username->text(), m_ui->Password->text()};
@@ -122,10 +127,14 @@ void sbNetworkSetup::on_applyChanges_clicked()
     fields.audioTxPort = quint16(m_ui->AudioTxPort->text().toUInt());
     const QByteArray message = nasproto::buildSetConfigurationMessage(m_found.rawReply, credentials(), fields);
 
+    // A device that answers by unicast reaches only one of two sockets on the port: while the set is checked,
+    // the checking socket is the only one, so an error answer cannot slip past it.
+    m_answers->close();
     setEnabled(false);
     const auto errorStatus =
         NasSendAndCheck::run(message, {firstAddressOfSelectedInterface()}, m_requested.mac, m_answerWaitMs);
     setEnabled(true);
+    listenForAnswers();
     cursor.restore();
     if (errorStatus) {
         MessageBoxSpec spec;

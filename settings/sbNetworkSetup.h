@@ -39,6 +39,7 @@ public slots:
 
 private:
     nasproto::Credentials credentials() const;
+    void listenForAnswers();
 
     Ui::sbNetworkSetup* m_ui;
     camInfo m_found;

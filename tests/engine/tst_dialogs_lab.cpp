@@ -31,6 +31,10 @@ private slots:
     void sbDialogSendsItsSetAndIgnoresOtherDevicesErrors();
     void textDialogSendsItsLine_data();
     void textDialogSendsItsLine();
+    void sbDialogShowsTheDevicesStatus_data();
+    void sbDialogShowsTheDevicesStatus();
+    void sbRebootAndFactoryReset();
+    void textDialogRebootsTheCameraAtItsNewAddress();
 
 private:
     // Datagrams the simulator received on a port since a log offset.
@@ -268,6 +272,113 @@ void TestDialogsLab::textDialogSendsItsLine()
                 return true;
         return false;
     }());
+}
+
+void TestDialogsLab::sbDialogShowsTheDevicesStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("accepted") << 0 << "";
+    QTest::newRow("failed") << 1 << "Error: failed";
+    QTest::newRow("invalid address") << 2 << "Error: invalid address";
+    QTest::newRow("invalid port") << 3 << "Error: invalid port";
+    QTest::newRow("invalid configuration") << 4 << "Error: invalid configuration";
+    QTest::newRow("invalid password") << 5 << "Error: Invalid Password";
+}
+
+void TestDialogsLab::sbDialogShowsTheDevicesStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    camInfo camera;
+    for (const QJsonObject& device : m_manifest.family("sbcam")) {
+        if (device.value("config").toObject().value("set_status").toInt(-1) == status &&
+            m_found.contains(LabManifest::macOf(device))) {
+            camera = m_found.value(LabManifest::macOf(device));
+            break;
+        }
+    }
+    QVERIFY2(!camera.mac.isEmpty(), "no simulated camera answers with this status");
+    sbNetworkSetup dialog;
+    dialog.setAnswerWaitForTesting(400);
+    dialog.fillData(camera, "admin", "pelto");
+    dialog.show();
+    dialog.findChild<QPushButton*>("applyChanges")->click();
+    if (status == 0) {
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!dialog.isVisible());
+    } else {
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Setting status:"));
+        QCOMPARE(m_boxes.first().text, text);
+        QVERIFY(dialog.isVisible()); // the user may correct the input
+    }
+    dialog.close();
+}
+
+void TestDialogsLab::sbRebootAndFactoryReset()
+{
+    const camInfo camera = firstOf("sbcam");
+    const qint64 logStart = logSize();
+    sbNetworkSetup dialog;
+    dialog.fillData(camera, "admin", "pelto");
+    dialog.show();
+    dialog.findChild<QPushButton*>("factoryDefault")->click();
+    QVERIFY(dialog.isVisible());
+    dialog.findChild<QPushButton*>("Reboot")->click();
+    QVERIFY(!dialog.isVisible());
+    QList<QByteArray> messages;
+    QTRY_VERIFY([&] {
+        messages.clear();
+        for (const QJsonObject& entry : receivedSince(logStart, 40013)) {
+            const QByteArray message = bytesOf(entry);
+            if (message.size() == 371 && message.mid(72, camera.mac.size()) == camera.mac.toLatin1())
+                messages << message;
+        }
+        return messages.size() == 2;
+    }());
+    QCOMPARE(int(messages.at(0).at(0)), 7);
+    QCOMPARE(int(messages.at(1).at(0)), 6);
+    for (const QByteArray& message : qAsConst(messages))
+        QCOMPARE(message.mid(72), camera.rawReply.mid(72)); // only command, user and digest differ
+}
+
+void TestDialogsLab::textDialogRebootsTheCameraAtItsNewAddress()
+{
+    const camInfo camera = firstOf("ksr", [](const camInfo& r) { return r.dhcp == QLatin1String("true"); });
+    QVERIFY(!camera.mac.isEmpty());
+    const QString newAddress = QStringLiteral("10.77.3.77");
+    QFile log(qEnvironmentVariable("SCOUTRIX_LAB_RECEIVED"));
+    const qint64 logStart = logSize();
+    NetworkSetup dialog;
+    dialog.setRebootWaitForTesting(200);
+    dialog.fillData(camera, "admin", "admin123", "2.5.0900"); // old firmware: the change needs a reboot
+    dialog.show();
+    dialog.findChild<QRadioButton*>("staticRadio")->click();
+    dialog.findChild<QLineEdit*>("ipAddress")->setText(newAddress);
+    m_answer = QMessageBox::Yes;
+    dialog.findChild<QPushButton*>("applyButton")->click();
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Reboot Required"));
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Changes Made"));
+
+    // The camera challenges the first request; the second carries the credentials.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!log.isOpen() && !log.open(QIODevice::ReadOnly))
+                return false;
+            log.seek(logStart);
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (entry.value("proto").toString() == QLatin1String("http") &&
+                    entry.value("dst").toString() == newAddress &&
+                    entry.value("path").toString() == QLatin1String("/cgi-bin/reboot.cgi") &&
+                    !entry.value("authorization").toString().isEmpty())
+                    return true;
+            }
+            return false;
+        }(),
+        10000);
 }
 
 QTEST_MAIN(TestDialogsLab)
