@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
@@ -25,12 +27,15 @@ private slots:
     void scanFindsEveryDeviceOnce();
     void probesSentPerCategory_data();
     void probesSentPerCategory();
+    void failedBindSkipsProbes_data();
+    void failedBindSkipsProbes();
     void onvifSightingKeepsVendorRecord();
     void repliesFromOtherInterfacesAreIgnored();
     void floodDoesNotHoldUpTheScan();
     void vendorLibrariesAreBracketedPerScan_data();
     void vendorLibrariesAreBracketedPerScan();
     void noAddressEndsAtOnce();
+    void everyAddressOfTheChosenInterfaceAndNoOther();
 
 private:
     QStringList receivedSince(qint64 offset) const;
@@ -136,6 +141,43 @@ void TestEngineLab::probesSentPerCategory()
     QCOMPARE(distinct, ports);
     for (const QString& port : ports)
         QCOMPARE(received.count(port), 3); // once per cycle
+}
+
+void TestEngineLab::failedBindSkipsProbes_data()
+{
+    QTest::addColumn<int>("blockedPort");
+    QTest::addColumn<int>("deviceIndex");
+    QTest::addColumn<QStringList>("ports");
+    // The vendor libraries are asked whatever happens to the probes.
+    QTest::newRow("42221 skips the address") << 42221 << 0 << QStringList{"37600", "37601"};
+    QTest::newRow("1000 skips the address after the Hitron probe")
+        << 1000 << 0 << QStringList{"20000", "37600", "37601"};
+    QTest::newRow("40013 skips the remaining probes") << 40013 << 0 << QStringList{"1000", "20000", "37600", "37601"};
+    QTest::newRow("1089 skips the address before the text probe")
+        << 1089 << 0 << QStringList{"1000", "20000", "32154", "37600", "37601", "40013"};
+    QTest::newRow("40013 for the NAS category") << 40013 << 3 << QStringList{};
+}
+
+void TestEngineLab::failedBindSkipsProbes()
+{
+    QFETCH(int, blockedPort);
+    QFETCH(int, deviceIndex);
+    QFETCH(QStringList, ports);
+    // Another program holds the port on the lab address without sharing it.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QStringLiteral("10.77.0.1")), quint16(blockedPort),
+                        QAbstractSocket::DontShareAddress));
+    DeviceTable table;
+    CDiscoverDevices engine;
+    engine.setDeviceTable(&table);
+    engine.setCycleTiming(3, 200);
+    const qint64 logStart = receivedSize();
+    engine.discoverDevices(deviceIndex);
+    QTest::qWait(200);
+    QStringList received = receivedSince(logStart);
+    received.removeDuplicates();
+    received.sort();
+    QCOMPARE(received, ports);
 }
 
 void TestEngineLab::onvifSightingKeepsVendorRecord()
@@ -306,6 +348,65 @@ void TestEngineLab::noAddressEndsAtOnce()
     QVERIFY(table.isEmpty());
     QTest::qWait(100);
     QVERIFY(receivedSince(logStart).isEmpty());
+}
+
+namespace {
+bool ip(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("ip"), arguments) == 0;
+}
+} // namespace
+
+void TestEngineLab::everyAddressOfTheChosenInterfaceAndNoOther()
+{
+    const QString lab = qEnvironmentVariable("SCOUTRIX_LAB_IFACE");
+    // A second address on the lab side, and a second network card that leads nowhere.
+    QVERIFY(ip({"address", "add", "10.77.0.9/16", "dev", lab}));
+    QVERIFY(ip({"link", "add", "sxother0", "type", "veth", "peer", "name", "sxother1"}));
+    QVERIFY(ip({"address", "add", "10.99.0.1/24", "dev", "sxother0"}));
+    QVERIFY(ip({"link", "set", "sxother0", "up"}));
+    QVERIFY(ip({"link", "set", "sxother1", "up"}));
+    auto cleanUp = qScopeGuard([&] {
+        ip({"link", "del", "sxother0"});
+        ip({"address", "del", "10.77.0.9/16", "dev", lab});
+        networkContext().usableInterfaces = listUsableInterfaces();
+        networkContext().selectedNic = m_labNic;
+    });
+    QTRY_VERIFY(listUsableInterfaces().size() == 2);
+    NetworkContext& context = networkContext();
+    context.usableInterfaces = listUsableInterfaces();
+
+    for (int nic = 0; nic < context.usableInterfaces.size(); ++nic) {
+        context.selectedNic = nic;
+        const bool labChosen = context.usableInterfaces.at(nic).name() == lab;
+        DeviceTable table;
+        CDiscoverDevices engine;
+        engine.setDeviceTable(&table);
+        engine.setCycleTiming(3, 300);
+        const qint32 sequenceBefore = engine.sequence();
+        const qint64 logStart = receivedSize();
+        engine.discoverDevices(TSNAS);
+        QTest::qWait(200);
+
+        QFile log(qEnvironmentVariable("SCOUTRIX_LAB_RECEIVED"));
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(logStart));
+        QStringList probeSources;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.value("port").toInt() == 40013)
+                probeSources << entry.value("src").toString().section(':', 0, 0);
+        }
+        probeSources.sort();
+        if (labChosen) {
+            QCOMPARE(probeSources,
+                     (QStringList{"10.77.0.1", "10.77.0.1", "10.77.0.1", "10.77.0.9", "10.77.0.9", "10.77.0.9"}));
+            QVERIFY(!table.isEmpty());
+        } else {
+            QVERIFY2(probeSources.isEmpty(), qPrintable(probeSources.join(' ')));
+            QVERIFY(table.isEmpty());
+        }
+        QCOMPARE(engine.sequence(), sequenceBefore); // the NAS category sends no binary probe
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineLab)
