@@ -10,6 +10,7 @@ packages=(
     python3 iproute2
     onvif-tools nmap
     python3-pyftpdlib
+    lighttpd apache2-utils
     xvfb xauth x11-apps
 )
 
