@@ -24,11 +24,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     # The tests start their own servers on loopback; packages must not start system services.
     policy=/usr/sbin/policy-rc.d
-    own_policy=no
     if [ ! -e "$policy" ]; then
-        printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod +x "$policy" && own_policy=yes
+        printf '#!/bin/sh\nexit 101\n' > "$policy"
+        chmod +x "$policy"
+        trap 'rm -f "$policy"' EXIT
     fi
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
-    if [ "$own_policy" = yes ]; then rm -f "$policy"; fi
 fi
