@@ -163,8 +163,8 @@ void CDiscoverDevices::discoverDevices(int deviceIndex)
     for (int cycle = 0; cycle < m_cycles; ++cycle) {
         for (const QHostAddress& address : addresses)
             sendProbes(address, nic.index(), receiver);
-        if (cellinx)
-            queryLibraries(*cellinx);
+        if (askLibraries)
+            queryLibraries(cellinx.get());
         // Replies are read as they arrive, during this wait too.
         waitInLocalLoop(m_cycleWaitMs);
     }
@@ -234,12 +234,12 @@ void CDiscoverDevices::sendProbes(const QHostAddress& address, int interfaceInde
     keepEarlyReplies();
 }
 
-void CDiscoverDevices::queryLibraries(ICellinxClient& cellinx)
+void CDiscoverDevices::queryLibraries(ICellinxClient* cellinx)
 {
-    if (cellinx.search(1, 0) > 0) {
+    if (cellinx && cellinx->search(1, 0) > 0) {
         // Every camera the library reports is fetched, not only the first.
         CellinxCamera camera;
-        for (int fetched = 0; fetched < kMaxCellinxFetches && cellinx.fetch(&camera) > 0; ++fetched)
+        for (int fetched = 0; fetched < kMaxCellinxFetches && cellinx->fetch(&camera) > 0; ++fetched)
             store(ReplyKind::CellinxLibrary, cellinxRecord(camera));
     }
 

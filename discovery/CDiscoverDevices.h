@@ -61,7 +61,7 @@ public slots:
 private:
     void startSearcher();
     void sendProbes(const QHostAddress& address, int interfaceIndex, ReplyReceiver& receiver);
-    void queryLibraries(ICellinxClient& cellinx);
+    void queryLibraries(ICellinxClient* cellinx);
     void storeRecorder(const RecorderDiscoveryEntry& entry);
     void handleReply(ReplyKind kind, const QByteArray& datagram, const QHostAddress& sender);
     void store(ReplyKind kind, const camInfo& record);
