@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -27,18 +28,25 @@ QString csvField(const QString& text)
 void appendJsonString(QByteArray& out, const QString& text)
 {
     out += '"';
-    for (const QChar c : text) {
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         const ushort u = c.unicode();
-        if (u == '"' || u == '\\') {
-            out += '\\';
-            out += char(u);
-        } else if (u < 0x20) {
-            out += "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            out += QString(c).toUtf8();
+        return u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+    });
+    if (plain) {
+        out += text.toLatin1(); // the usual case: one conversion for the whole text
+    } else {
+        QString escaped;
+        escaped.reserve(text.size() + 16);
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '"' || u == '\\')
+                escaped += QLatin1Char('\\') + QString(c);
+            else if (u < 0x20)
+                escaped += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            else
+                escaped += c; // surrogate pairs stay together
         }
+        out += escaped.toUtf8();
     }
     out += '"';
 }

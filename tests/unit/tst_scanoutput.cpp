@@ -23,6 +23,7 @@ void TestScanOutput::jsonRoundTrip_data()
     QTest::newRow("quotes and backslash") << "Cam \"A\" \\ B";
     QTest::newRow("control characters") << QString::fromLatin1("a\x01\tb\nc\x1f");
     QTest::newRow("non-ASCII") << QString::fromUtf8("Caméra ☃ 東京");
+    QTest::newRow("outside the basic plane") << QString::fromUtf8("Cam 📷 \"x\"");
     QTest::newRow("empty") << "";
 }
 
