@@ -33,7 +33,9 @@ def scans_by_index(L, indexes):
     """index -> (set of MACs found or None on failure, wall seconds)."""
     out = {}
     for index in indexes:
-        (records, proc, _, _), wall = timed(lambda: sl.scan_json(L, index))
+        # The scanner process from start to exit; reading its JSON afterwards is the benchmark's own cost.
+        records, proc, start, end = sl.scan_json(L, index)
+        wall = end - start
         if proc.returncode != 0:
             print("scan --devices %s failed (%d): %s" % (sl.DEVICE_NAMES[index], proc.returncode,
                                                       proc.stderr.strip()[-500:]))
