@@ -384,12 +384,12 @@ void UDiscoverForm::networkSetup(const QString& mac)
         if (record.linkSpeedState == 2) {
             const QString product =
                 type == family::DEVE ? QStringLiteral("TessaRin NAS") : QStringLiteral("TessaRin MINI");
-            MessageBoxSpec spec;
-            spec.icon = QMessageBox::Warning;
-            spec.styleSheet = MessageBoxes::kCentredParagraphs;
-            spec.text = product + QStringLiteral(" requires minimum 1Gbps network connection.\nPlease connect to 1Gbps "
-                                                 "network to continue the configuration.");
-            MessageBoxes::exec(spec);
+            MessageBoxContent box;
+            box.icon = QMessageBox::Warning;
+            box.styleSheet = MessageBoxes::kCentredParagraphs;
+            box.text = product + QStringLiteral(" requires minimum 1Gbps network connection.\nPlease connect to 1Gbps "
+                                                "network to continue the configuration.");
+            MessageBoxes::exec(box);
             return;
         }
         if (record.linkSpeedState != 0)
@@ -471,10 +471,10 @@ void UDiscoverForm::clickedFwUpgrade()
         selected << (m_foundDevices ? m_foundDevices->value(mac) : camInfo());
     const QString problem = firmwareSelectionProblem(selected);
     if (!problem.isEmpty()) {
-        MessageBoxSpec spec;
-        spec.text = problem;
-        spec.textFormat = Qt::PlainText; // it lists the devices' own model texts
-        MessageBoxes::exec(spec);
+        MessageBoxContent box;
+        box.text = problem;
+        box.textFormat = Qt::PlainText; // it lists the devices' own model texts
+        MessageBoxes::exec(box);
         return;
     }
     if (m_firmwareAction)

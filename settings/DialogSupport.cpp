@@ -63,15 +63,15 @@ bool warnImproperAddresses(const AddressFields& fields, const QString& title, co
     const QString message = improperConfigurationMessage(fields);
     if (message.isEmpty())
         return false;
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.title = title;
-    spec.text = message; // masked address edits hold only digits and dots
-    spec.textFormat = Qt::RichText;
-    spec.styleSheet = MessageBoxes::kCentredParagraphs;
+    MessageBoxContent box;
+    box.icon = QMessageBox::Warning;
+    box.title = title;
+    box.text = message; // masked address edits hold only digits and dots
+    box.textFormat = Qt::RichText;
+    box.styleSheet = MessageBoxes::kCentredParagraphs;
     if (!windowIcon.isEmpty())
-        spec.windowIcon = QIcon(windowIcon);
-    MessageBoxes::exec(spec);
+        box.windowIcon = QIcon(windowIcon);
+    MessageBoxes::exec(box);
     return true;
 }
 
@@ -79,15 +79,15 @@ bool warnTooLong(const std::optional<FieldLimit>& tooLong)
 {
     if (!tooLong)
         return false;
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.title = QStringLiteral("Input Too Long");
-    spec.text = QStringLiteral("%1 is too long: it may hold at most %2 bytes. Nothing was sent.")
-                    .arg(tooLong->field)
-                    .arg(tooLong->maxBytes);
-    spec.textFormat = Qt::PlainText;
-    spec.windowIcon = QIcon(kBoxWindowIcon);
-    MessageBoxes::exec(spec);
+    MessageBoxContent box;
+    box.icon = QMessageBox::Warning;
+    box.title = QStringLiteral("Input Too Long");
+    box.text = QStringLiteral("%1 is too long: it may hold at most %2 bytes. Nothing was sent.")
+                   .arg(tooLong->field)
+                   .arg(tooLong->maxBytes);
+    box.textFormat = Qt::PlainText;
+    box.windowIcon = QIcon(kBoxWindowIcon);
+    MessageBoxes::exec(box);
     return true;
 }
 

@@ -22,12 +22,12 @@ const QString kReferenceVersion = QStringLiteral("2.6.0821");
 
 void information(const QString& title, const QString& text, const QString& windowIcon)
 {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Information;
-    spec.title = title;
-    spec.text = text;
-    spec.windowIcon = QIcon(windowIcon);
-    MessageBoxes::exec(spec);
+    MessageBoxContent box;
+    box.icon = QMessageBox::Information;
+    box.title = title;
+    box.text = text;
+    box.windowIcon = QIcon(windowIcon);
+    MessageBoxes::exec(box);
 }
 
 } // namespace
@@ -144,23 +144,23 @@ void NetworkSetup::applyData()
     request.password = m_password;
     if (const auto field = textproto::fieldBreakingMessage(request)) {
         cursor.restore();
-        MessageBoxSpec spec;
-        spec.icon = QMessageBox::Warning;
-        spec.title = QStringLiteral("Improper Network Configuration");
-        spec.text = QStringLiteral("The %1 may not contain \"&\" or \"=\" or characters outside Latin-1: the camera "
-                                   "would read them as settings of their own. Nothing was sent.")
-                        .arg(*field == QLatin1String("name")   ? QStringLiteral("Camera Name")
-                             : *field == QLatin1String("user") ? QStringLiteral("Login Username")
-                             : *field == QLatin1String("pass") ? QStringLiteral("Login Password")
-                                                               : *field);
-        spec.textFormat = Qt::PlainText;
-        spec.windowIcon = QIcon(kBoxWindowIcon);
-        MessageBoxes::exec(spec);
+        MessageBoxContent box;
+        box.icon = QMessageBox::Warning;
+        box.title = QStringLiteral("Improper Network Configuration");
+        box.text = QStringLiteral("The %1 may not contain \"&\" or \"=\" or characters outside Latin-1: the camera "
+                                  "would read them as settings of their own. Nothing was sent.")
+                       .arg(*field == QLatin1String("name")   ? QStringLiteral("Camera Name")
+                            : *field == QLatin1String("user") ? QStringLiteral("Login Username")
+                            : *field == QLatin1String("pass") ? QStringLiteral("Login Password")
+                                                              : *field);
+        box.textFormat = Qt::PlainText;
+        box.windowIcon = QIcon(kBoxWindowIcon);
+        MessageBoxes::exec(box);
         return;
     }
 
     if (rebootRequired(m_version)) {
-        MessageBoxSpec question;
+        MessageBoxContent question;
         question.icon = QMessageBox::Question;
         question.title = QStringLiteral("Reboot Required");
         question.text = QStringLiteral("This camera requires a reboot in order for any changes to take effect and to "

@@ -137,12 +137,12 @@ void sbNetworkSetup::on_applyChanges_clicked()
     listenForAnswers();
     cursor.restore();
     if (errorStatus) {
-        MessageBoxSpec spec;
-        spec.title = QStringLiteral("Setting status:");
-        spec.text = nasproto::statusText(*errorStatus);
-        spec.buttons = QMessageBox::Ok;
-        spec.windowIcon = QIcon(kBoxWindowIcon);
-        MessageBoxes::exec(spec);
+        MessageBoxContent box;
+        box.title = QStringLiteral("Setting status:");
+        box.text = nasproto::statusText(*errorStatus);
+        box.buttons = QMessageBox::Ok;
+        box.windowIcon = QIcon(kBoxWindowIcon);
+        MessageBoxes::exec(box);
         return;
     }
     close();

@@ -10,38 +10,38 @@ MessageBoxes::Interceptor& interceptor()
 
 const QString MessageBoxes::kCentredParagraphs = QStringLiteral("p {text-align: center;}");
 
-QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxSpec& spec)
+QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxContent& content)
 {
     if (interceptor())
-        return interceptor()(spec);
-    QMessageBox box(spec.icon, spec.title, spec.text, spec.buttons);
-    box.setTextFormat(spec.textFormat);
-    if (!spec.styleSheet.isEmpty())
-        box.setStyleSheet(spec.styleSheet);
-    if (spec.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(spec.defaultButton);
-    if (!spec.windowIcon.isNull())
-        box.setWindowIcon(spec.windowIcon);
+        return interceptor()(content);
+    QMessageBox box(content.icon, content.title, content.text, content.buttons);
+    box.setTextFormat(content.textFormat);
+    if (!content.styleSheet.isEmpty())
+        box.setStyleSheet(content.styleSheet);
+    if (content.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(content.defaultButton);
+    if (!content.windowIcon.isNull())
+        box.setWindowIcon(content.windowIcon);
     return QMessageBox::StandardButton(box.exec());
 }
 
 QMessageBox::StandardButton MessageBoxes::information(const QString& title, const QString& text)
 {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Information;
-    spec.title = title;
-    spec.text = text;
-    return exec(spec);
+    MessageBoxContent box;
+    box.icon = QMessageBox::Information;
+    box.title = title;
+    box.text = text;
+    return exec(box);
 }
 
 QMessageBox::StandardButton MessageBoxes::warning(const QString& title, const QString& text)
 {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.title = title;
-    spec.text = text;
-    spec.styleSheet = kCentredParagraphs;
-    return exec(spec);
+    MessageBoxContent box;
+    box.icon = QMessageBox::Warning;
+    box.title = title;
+    box.text = text;
+    box.styleSheet = kCentredParagraphs;
+    return exec(box);
 }
 
 void MessageBoxes::setInterceptor(Interceptor replacement)

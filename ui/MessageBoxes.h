@@ -6,7 +6,7 @@
 #include <functional>
 
 // What one message box shows. Every box the program shows is described by one of these and run by MessageBoxes.
-struct MessageBoxSpec
+struct MessageBoxContent
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
@@ -24,11 +24,11 @@ struct MessageBoxSpec
 class MessageBoxes
 {
 public:
-    using Interceptor = std::function<QMessageBox::StandardButton(const MessageBoxSpec&)>;
+    using Interceptor = std::function<QMessageBox::StandardButton(const MessageBoxContent&)>;
 
     static const QString kCentredParagraphs; // "p {text-align: center;}", for rich-text boxes
 
-    static QMessageBox::StandardButton exec(const MessageBoxSpec& spec);
+    static QMessageBox::StandardButton exec(const MessageBoxContent& content);
     static QMessageBox::StandardButton information(const QString& title, const QString& text);
     static QMessageBox::StandardButton warning(const QString& title, const QString& text);
 

@@ -45,7 +45,7 @@ private:
     LabManifest m_manifest;
     DeviceTable m_found;
     FakeHostCommands m_host;
-    QList<MessageBoxSpec> m_boxes;
+    QList<MessageBoxContent> m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
 };
 
@@ -60,8 +60,8 @@ void TestDialogsLab::initTestCase()
     networkContext().selectedNic = 0;
     m_manifest = LabManifest::load();
     setHostCommandsForTesting(&m_host);
-    MessageBoxes::setInterceptor([this](const MessageBoxSpec& spec) {
-        m_boxes << spec;
+    MessageBoxes::setInterceptor([this](const MessageBoxContent& box) {
+        m_boxes << box;
         return m_answer;
     });
     // The dialogs are filled with records as a scan finds them.

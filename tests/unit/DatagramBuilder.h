@@ -26,13 +26,13 @@ public:
     DatagramBuilder& u16le(int offset, quint16 value) { return bytes(offset, {value & 0xFF, value >> 8}); }
     DatagramBuilder& u32le(int offset, quint32 value)
     {
-        return bytes(offset, {int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF),
-                              int(value >> 24)});
+        return bytes(offset,
+                     {int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), int(value >> 24)});
     }
     DatagramBuilder& u32be(int offset, quint32 value)
     {
-        return bytes(offset, {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF),
-                              int(value & 0xFF)});
+        return bytes(offset,
+                     {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
     }
     QByteArray build() const { return m_bytes; }
     operator QByteArray() const { return m_bytes; }

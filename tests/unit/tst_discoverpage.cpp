@@ -49,7 +49,7 @@ private:
     QTemporaryDir m_workDir;
     QString m_previousDir;
     FakeHostCommands m_host;
-    QList<MessageBoxSpec> m_boxes;
+    QList<MessageBoxContent> m_boxes;
     QHash<QString, camInfo> m_devices;
     std::unique_ptr<UDiscoverForm> m_page;
 };
@@ -74,8 +74,8 @@ void TestDiscoverPage::initTestCase()
     // Nothing listens there: the listing fails at once and never leaves the machine.
     firmwareServer().url = QUrl(QStringLiteral("ftp://127.0.0.1:1/"));
     setHostCommandsForTesting(&m_host);
-    MessageBoxes::setInterceptor([this](const MessageBoxSpec& spec) {
-        m_boxes << spec;
+    MessageBoxes::setInterceptor([this](const MessageBoxContent& box) {
+        m_boxes << box;
         return QMessageBox::Ok;
     });
 }

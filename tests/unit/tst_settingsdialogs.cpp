@@ -51,7 +51,7 @@ private:
     }
 
     FakeHostCommands m_host;
-    QList<MessageBoxSpec> m_boxes;
+    QList<MessageBoxContent> m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Ok;
     QList<QHostAddress> m_noAddresses;
 };
@@ -61,8 +61,8 @@ void TestSettingsDialogs::initTestCase()
     setHostCommandsForTesting(&m_host);
     dialogsupport::setLocalAddressesForTesting(&m_noAddresses);
     networkContext().usableInterfaces = {QNetworkInterface()}; // the chosen interface has no address
-    MessageBoxes::setInterceptor([this](const MessageBoxSpec& spec) {
-        m_boxes << spec;
+    MessageBoxes::setInterceptor([this](const MessageBoxContent& box) {
+        m_boxes << box;
         return m_answer;
     });
 }
@@ -251,7 +251,7 @@ void TestSettingsDialogs::textDialogPaths()
     child<QLineEdit>(&dialog, "cameraName")->setText(newName);
     child<QPushButton>(&dialog, "applyButton")->click();
     QStringList titles;
-    for (const MessageBoxSpec& box : qAsConst(m_boxes))
+    for (const MessageBoxContent& box : qAsConst(m_boxes))
         titles << box.title;
     QTEST(titles, "boxTitles");
     QTEST(!dialog.isVisible(), "closed");
@@ -264,7 +264,7 @@ void TestSettingsDialogs::textDialogPaths()
         {"Manual Reboot Required", "Changes successfully made. The application, however, could not connect to the "
                                    "camera to reboot it. A manual reboot is required."},
     };
-    for (const MessageBoxSpec& box : qAsConst(m_boxes)) {
+    for (const MessageBoxContent& box : qAsConst(m_boxes)) {
         QCOMPARE(box.text, texts.value(box.title));
         const bool question = box.title == QLatin1String("Reboot Required");
         QCOMPARE(box.icon, question ? QMessageBox::Question : QMessageBox::Information);
