@@ -38,6 +38,25 @@ void WaitCursor::restore()
     m_active = false;
 }
 
+void prefillPageLogin(const CommonFields& fields)
+{
+    fields.user->setText(networkContext().loginUser);
+    fields.password->setText(networkContext().loginPassword);
+}
+
+void fillCommonFields(const CommonFields& fields, const camInfo& record, const QString& user, const QString& password)
+{
+    fields.name->setText(record.name);
+    fields.mac->setText(record.mac);
+    fields.mac->setReadOnly(true);
+    fields.ip->setText(record.ip);
+    fields.netmask->setText(record.netmask);
+    fields.gateway->setText(record.gateway);
+    fields.user->setText(user);
+    fields.password->setText(password);
+    fields.ip->setFocus();
+}
+
 void setAddressMask(const QList<QLineEdit*>& edits)
 {
     for (QLineEdit* edit : edits)

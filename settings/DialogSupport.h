@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocols/FieldLimit.h"
+#include "record/camInfo.h"
 #include "settings/AddressValidation.h"
 
 #include <QByteArray>
@@ -30,6 +31,25 @@ public:
 private:
     bool m_active = true;
 };
+
+// The fields every settings dialog has.
+struct CommonFields
+{
+    QLineEdit* name;
+    QLineEdit* mac;
+    QLineEdit* ip;
+    QLineEdit* netmask;
+    QLineEdit* gateway;
+    QLineEdit* user;
+    QLineEdit* password;
+};
+
+// The login edits start with the device list's login; filling the dialog then replaces them.
+void prefillPageLogin(const CommonFields& fields);
+
+// Writes the record's name, MAC (then read-only), address, netmask, gateway and the given credentials, and gives
+// the address edit the focus.
+void fillCommonFields(const CommonFields& fields, const camInfo& record, const QString& user, const QString& password);
 
 // Puts the input mask of an address on each edit.
 void setAddressMask(const QList<QLineEdit*>& edits);

@@ -1,6 +1,5 @@
 #include "settings/NetworkSetup.h"
 
-#include "discovery/NetworkContext.h"
 #include "platform/LocalWait.h"
 #include "protocols/TextProtocol.h"
 #include "settings/AddressValidation.h"
@@ -42,8 +41,13 @@ NetworkSetup::NetworkSetup(QWidget* parent) : QDialog(parent), m_ui(new Ui::Netw
     connect(m_ui->staticRadio, &QRadioButton::clicked, this, &NetworkSetup::setDHCP);
     connect(m_ui->gotoSite, &QPushButton::clicked, this, &NetworkSetup::gotoSite);
     setAddressMask({m_ui->ipAddress, m_ui->netMask, m_ui->Gateway});
-    m_ui->username->setText(networkContext().loginUser);
-    m_ui->password->setText(networkContext().loginPassword);
+    prefillPageLogin(commonFields());
+}
+
+CommonFields NetworkSetup::commonFields() const
+{
+    return {m_ui->cameraName, m_ui->macAddress, m_ui->ipAddress, m_ui->netMask,
+            m_ui->Gateway,    m_ui->username,   m_ui->password};
 }
 
 NetworkSetup::~NetworkSetup()
@@ -55,18 +59,10 @@ void NetworkSetup::fillData(const camInfo& record, const QString& user, const QS
 {
     m_found = record;
     m_version = version;
-    m_ui->cameraName->setText(record.name);
-    m_ui->macAddress->setText(record.mac);
-    m_ui->macAddress->setReadOnly(true);
-    m_ui->ipAddress->setText(record.ip);
-    m_ui->netMask->setText(record.netmask);
-    m_ui->Gateway->setText(record.gateway);
+    fillCommonFields(commonFields(), record, user, password);
     m_filledIp = m_ui->ipAddress->text();
     m_filledNetmask = m_ui->netMask->text();
     m_filledGateway = m_ui->Gateway->text();
-    m_ui->username->setText(user);
-    m_ui->password->setText(password);
-    m_ui->ipAddress->setFocus();
     const bool dhcp = record.dhcp == QLatin1String("true");
     m_ui->dhcpRadio->setChecked(dhcp);
     m_ui->staticRadio->setChecked(!dhcp);

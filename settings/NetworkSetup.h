@@ -6,6 +6,9 @@
 
 class QNetworkReply;
 
+namespace dialogsupport {
+struct CommonFields;
+}
 namespace Ui {
 class NetworkSetup;
 }
@@ -42,6 +45,7 @@ public slots:
     void on_cancelButton_clicked();
 
 private:
+    dialogsupport::CommonFields commonFields() const;
     bool unchanged() const;
     void requestReboot();
 

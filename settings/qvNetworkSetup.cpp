@@ -1,6 +1,5 @@
 #include "settings/qvNetworkSetup.h"
 
-#include "discovery/NetworkContext.h"
 #include "protocols/QvBinaryProtocol.h"
 #include "protocols/QvConfigFrames.h"
 #include "settings/AddressValidation.h"
@@ -37,8 +36,12 @@ qvNetworkSetup::qvNetworkSetup(qint32 sequence, QWidget* parent)
     for (QRadioButton* radio : {m_ui->RadioDHCP, m_ui->RadioPPPoE, m_ui->RadioStaticIp})
         connect(radio, &QRadioButton::clicked, this, &qvNetworkSetup::setIPconfig);
     connect(m_ui->gotoSite, &QPushButton::clicked, this, &qvNetworkSetup::gotoSite);
-    m_ui->Username->setText(networkContext().loginUser);
-    m_ui->Password->setText(networkContext().loginPassword);
+    prefillPageLogin(commonFields());
+}
+
+CommonFields qvNetworkSetup::commonFields() const
+{
+    return {m_ui->CamName, m_ui->MacAddress, m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->Username, m_ui->Password};
 }
 
 qvNetworkSetup::~qvNetworkSetup()
@@ -55,12 +58,7 @@ void qvNetworkSetup::setPausesForTesting(int afterSetMs, int afterRebootMs)
 void qvNetworkSetup::fillData(const camInfo& record, const QString& user, const QString& password)
 {
     m_found = record;
-    m_ui->CamName->setText(record.name);
-    m_ui->MacAddress->setText(record.mac);
-    m_ui->MacAddress->setReadOnly(true);
-    m_ui->IP->setText(record.ip);
-    m_ui->NetMask->setText(record.netmask);
-    m_ui->Gateway->setText(record.gateway);
+    fillCommonFields(commonFields(), record, user, password);
     m_ui->PrimaryDNS->setText(record.dns);
     m_ui->AltDNS->setText(record.altDns);
     m_ui->CommandPort->setText(record.commandPort);
@@ -73,9 +71,6 @@ void qvNetworkSetup::fillData(const camInfo& record, const QString& user, const 
     m_ui->PPP_Password->setText(record.pppPassword);
     m_ui->DDNS_ID->setText(record.ddnsId);
     m_ui->DDNS_VidServer->setText(record.ddnsServer);
-    m_ui->Username->setText(user);
-    m_ui->Password->setText(password);
-    m_ui->IP->setFocus();
     const bool dhcp = record.dhcp == QLatin1String("true");
     m_ui->RadioDHCP->setChecked(dhcp);
     m_ui->RadioStaticIp->setChecked(!dhcp);

@@ -7,6 +7,9 @@
 namespace qvconfig {
 struct SetConfiguration;
 }
+namespace dialogsupport {
+struct CommonFields;
+}
 namespace Ui {
 class qvNetworkSetup;
 }
@@ -39,6 +42,7 @@ public slots:
     void on_Reboot_clicked();
 
 private:
+    dialogsupport::CommonFields commonFields() const;
     qvconfig::SetConfiguration settingsFromForm() const;
     void send(const QByteArray& frame);
 

@@ -1,6 +1,5 @@
 #include "settings/sbNetworkSetup.h"
 
-#include "discovery/NetworkContext.h"
 #include "protocols/ByteReader.h"
 #include "protocols/NasProtocol.h"
 #include "settings/AddressValidation.h"
@@ -37,8 +36,12 @@ sbNetworkSetup::sbNetworkSetup(QWidget* parent)
     setIPconfig();
     m_ui->groupBoxPorts->hide();
     resize(340, 490);
-    m_ui->Username->setText(networkContext().loginUser);
-    m_ui->Password->setText(networkContext().loginPassword);
+    prefillPageLogin(commonFields());
+}
+
+CommonFields sbNetworkSetup::commonFields() const
+{
+    return {m_ui->CamName, m_ui->MacAddress, m_ui->IP, m_ui->NetMask, m_ui->Gateway, m_ui->Username, m_ui->Password};
 }
 
 sbNetworkSetup::~sbNetworkSetup()
@@ -49,16 +52,8 @@ sbNetworkSetup::~sbNetworkSetup()
 void sbNetworkSetup::fillData(const camInfo& record, const QString& user, const QString& password)
 {
     m_found = record;
-    m_ui->CamName->setText(record.name);
-    m_ui->MacAddress->setText(record.mac);
-    m_ui->MacAddress->setReadOnly(true);
-    m_ui->IP->setText(record.ip);
-    m_ui->NetMask->setText(record.netmask);
-    m_ui->Gateway->setText(record.gateway);
+    fillCommonFields(commonFields(), record, user, password);
     m_ui->PrimaryDNS->setText(record.dns);
-    m_ui->Username->setText(user);
-    m_ui->Password->setText(password);
-    m_ui->IP->setFocus();
     const bool dhcp = record.dhcp == QLatin1String("true");
     m_ui->RadioDHCP->setChecked(dhcp);
     m_ui->RadioStaticIp->setChecked(!dhcp);

@@ -8,6 +8,9 @@ class QUdpSocket;
 namespace nasproto {
 struct Credentials;
 }
+namespace dialogsupport {
+struct CommonFields;
+}
 namespace Ui {
 class sbNetworkSetup;
 }
@@ -38,6 +41,7 @@ public slots:
     void receiveFact();
 
 private:
+    dialogsupport::CommonFields commonFields() const;
     nasproto::Credentials credentials() const;
     void listenForAnswers();
 
