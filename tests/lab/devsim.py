@@ -32,6 +32,7 @@ SO_SNDBUFFORCE = getattr(socket, "SO_SNDBUFFORCE", 32)
 BUFFER_BYTES = 8 << 20
 WSD_PORT, WSD_GROUP = 3702, "239.255.255.250"
 TVT_PORT, CELLINX_PORT, TVT_DATA_PORT = 37600, 37601, 6036
+GROUPS = {WSD_PORT: WSD_GROUP, config.vendor_config.TVT_SET_PORT: config.vendor_config.TVT_GROUP}
 BROADCAST = "255.255.255.255"
 
 
@@ -77,7 +78,8 @@ class Simulator:
         self.log = open(args.received, "a", buffering=1)
         self.stats = {"received": 0, "replies": 0, "send_errors": 0}
         self.handlers = {port: self.on_udp_probe for port, *_ in layouts.UDP_DIALECTS.values()}
-        self.handlers.update({WSD_PORT: self.on_wsd, TVT_PORT: self.on_tvt, CELLINX_PORT: self.on_cellinx})
+        self.handlers.update({WSD_PORT: self.on_wsd, TVT_PORT: self.on_tvt, CELLINX_PORT: self.on_cellinx,
+                              config.vendor_config.TVT_SET_PORT: self.on_configuration_only})
         self.dialect_of_port = {v[0]: k for k, v in layouts.UDP_DIALECTS.items()}
         self.http = http.HttpSide(self.sel, self.write_log)
         self.config = config.ConfigSide(devices, self.iface, self.schedule, self.by_ip, self.http)
@@ -93,8 +95,8 @@ class Simulator:
             s.setsockopt(socket.SOL_SOCKET, SO_SNDBUFFORCE, BUFFER_BYTES)
             s.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
             s.bind(("0.0.0.0", port))
-            if port == WSD_PORT:
-                mreqn = struct.pack("4s4si", socket.inet_aton(WSD_GROUP), bytes(4), self.ifindex)
+            if port in GROUPS:
+                mreqn = struct.pack("4s4si", socket.inet_aton(GROUPS[port]), bytes(4), self.ifindex)
                 s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreqn)
             s.setblocking(False)
             self.udp[port] = s
@@ -202,6 +204,9 @@ class Simulator:
         for d, answer in vendor.cellinx_answers(data, self.cellinx):
             self.schedule(port, d, answer, src)
 
+    def on_configuration_only(self, port, data, src, dst):
+        """A port that carries configuration messages only: the configuration side has taken the datagram."""
+
     # TVT sessions (TCP, JSON lines)
 
     def accept(self, listener):
@@ -305,7 +310,7 @@ def main(argv=None):
     entries = [expected.manifest_entry(d) for d in devices]
     for d, entry in zip(devices, entries):
         sim.http.add(d, entry["expected"])
-    sim.config.add_reboot_pages()
+    sim.config.add_pages()
     sim.open_sockets()
     write_atomically(args.manifest, "[\n%s\n]\n" % ",\n".join(json.dumps(e) for e in entries))
     write_atomically(args.ready, "%d\n" % os.getpid())

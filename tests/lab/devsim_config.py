@@ -1,8 +1,9 @@
 """Configuration messages the simulated devices take, decoded into the "config" object of the received log.
 
-NAS and camera messages (UDP 40013): set (answered on 40014), reboot, factory reset.
+NAS and camera messages (UDP 40013): set and the MINI's longer set (answered on 40014), reboot, factory reset.
 Text protocol (UDP 42221): setdhcpip, setstaticip; with setstaticip the camera takes its new address too.
-Binary frames (UDP 1000): set configuration and reboot. Only the NAS set is answered.
+Binary frames (UDP 1000): set configuration and reboot. Of these only the NAS sets are answered.
+The vendor dialects' messages and pages are in devsim_config2.
 """
 import copy
 import hashlib
@@ -10,15 +11,22 @@ import ipaddress
 import struct
 import subprocess
 
+import devsim_config2 as vendor_config
 import devsim_http as http
 import devsim_layouts as layouts
 from devsim_families import FIRST_DEVICE_IP, NETMASK
+from devsim_layouts import text_at
 
 NAS_PORT, NAS_ANSWER_PORT, TEXT_PORT, BINARY_PORT = 40013, 40014, 42221, 1000
 BROADCAST = "255.255.255.255"
-NAS_SIZE, NAS_ANSWER_CODE = 371, 5
-NAS_KINDS = {5: "nas-set", 6: "nas-reboot", 7: "nas-reset"}
+NAS_SIZE, NAS_MINI_SIZE, NAS_ANSWER_CODE, NAS_SET, NAS_MINI_SET = 371, 659, 5, 5, 2000
+NAS_KINDS = {NAS_SET: "nas-set", 6: "nas-reboot", 7: "nas-reset"}
 NAS_ADDRESSES = (("ip", 232), ("netmask", 264), ("gateway", 296), ("dns", 328))  # 32-byte texts
+NAS_MINI_TEXTS = (("registrant", 371, 32), ("company", 403, 64), ("name", 467, 64), ("email", 531, 64),
+                  ("phone", 595, 64))
+# (start, end) of the bytes a set writes; the sender copies the device's reply under everything else
+NAS_SET_WRITTEN = ((0, 72), (228, 370))
+NAS_MINI_SET_WRITTEN = ((0, 72), (228, 328), (371, 659))
 NAS_PORTS = ("web", "control", "video", "audio_rx", "audio_tx")  # 16-bit each from offset 360
 TEXT_KINDS = {"setdhcpip": "text-setdhcpip", "setstaticip": "text-setstaticip"}
 BINARY_SIZE = 1024
@@ -30,10 +38,6 @@ BINARY_PORTS = ("command", "live", "audio", "download", "http", "recording")  # 
 REBOOT_PORT, REBOOT_TARGET = 80, "/cgi-bin/reboot.cgi"
 # 10.77.0.x belongs to the lab's own hosts (workstation, simulator, gateways, DNS); devices live above it
 DEVICE_RANGE = ipaddress.IPv4Network("%s/%s" % (FIRST_DEVICE_IP, NETMASK), strict=False)
-
-
-def text_at(data, offset, size, encoding="latin-1"):
-    return data[offset:offset + size].split(b"\0", 1)[0].decode(encoding, "replace")
 
 
 def binary_checksum(frame):
@@ -49,13 +53,31 @@ def text_pairs(data):
     return pairs
 
 
+def tail_matches_reply(message, reply, written):
+    """Whether every byte outside the written (start, end) ranges is the device's reply byte (zero past its end)."""
+    sent, own = bytearray(message), bytearray(reply[:len(message)].ljust(len(message), b"\0"))
+    for start, end in written:
+        sent[start:end] = own[start:end] = bytes(end - start)
+    return sent == own
+
+
 def manifest(d):
     """The manifest's "config" object: what the device answers and serves for configuration; None for others."""
+    settings = {}
     if "nas" in d.dialect.split("+"):
-        return {"set_status": d.set_status, "passwords": list(d.config_passwords)}
+        settings.update(set_status=d.set_status, passwords=list(d.config_passwords))
+        if d.size == NAS_MINI_SIZE:
+            settings["mini_set"] = True
     if d.dialect == "text":
-        return {"reboot": {"port": REBOOT_PORT, "target": REBOOT_TARGET}}
-    return None
+        settings["reboot"] = {"port": REBOOT_PORT, "target": REBOOT_TARGET}
+    settings.update(vendor_config.manifest(d) or {})
+    return settings or None
+
+
+def nas_login(d, kind, data):
+    md5 = data[40:56]
+    password_ok = any(hashlib.md5(p.encode("latin-1")).digest() == md5 for p in d.config_passwords)
+    return {"kind": kind, "mac": d.mac, "user": text_at(data, 8, 32), "md5": md5.hex(), "password_ok": password_ok}
 
 
 def reboot_page(web):
@@ -76,13 +98,16 @@ class ConfigSide:
         self.text = {d.mac.upper(): d for d in devices if d.dialect == "text"}
         self.binary = {d.mac_bytes: d for d in devices if d.dialect == "binary"}
         self.readers = {NAS_PORT: self.nas_message, TEXT_PORT: self.text_message, BINARY_PORT: self.binary_frame}
+        self.vendor = vendor_config.VendorConfig(devices, schedule)
+        self.readers.update(self.vendor.readers)
 
-    def add_reboot_pages(self):
-        """Before the web side opens its ports: the text-protocol cameras' reboot page."""
+    def add_pages(self):
+        """Before the web side opens its ports: the text-protocol cameras' reboot page, the vendor dialects' pages."""
         for d in self.text.values():
             web = self.web_side.webs.get(d.ip)
             if web is not None:
                 web.pages[(REBOOT_PORT, REBOOT_TARGET)] = ("GET", reboot_page(web))
+        self.vendor.add_pages(self.web_side.webs)
 
     def take(self, port, data, src):
         """The "config" object of a configuration message for one of the devices, None for anything else.
@@ -93,26 +118,43 @@ class ConfigSide:
     # NAS and camera
 
     def nas_message(self, data, src):
-        if len(data) != NAS_SIZE:
-            return None
-        command = struct.unpack_from("<I", data, 0)[0]
+        command = struct.unpack_from("<I", data, 0)[0] if len(data) >= 4 else None
         d = self.nas.get(text_at(data, 72, 156))
-        if command not in NAS_KINDS or d is None:
+        if d is None:
             return None
-        md5 = data[40:56]
-        password_ok = any(hashlib.md5(p.encode("latin-1")).digest() == md5 for p in d.config_passwords)
-        cfg = {"kind": NAS_KINDS[command], "mac": d.mac, "user": text_at(data, 8, 32), "md5": md5.hex(),
-               "password_ok": password_ok}
-        if command != 5:
+        if len(data) == NAS_SIZE and command in NAS_KINDS:
+            return self.nas_short_message(d, command, data, src)
+        if len(data) == NAS_MINI_SIZE and command == NAS_MINI_SET and d.size == NAS_MINI_SIZE:
+            return self.nas_mini_set(d, data, src)
+        return None
+
+    def nas_short_message(self, d, command, data, src):
+        cfg = nas_login(d, NAS_KINDS[command], data)
+        if command != NAS_SET:
             return cfg
         cfg["dhcp"] = struct.unpack_from("<I", data, 228)[0]
         cfg.update((name, text_at(data, offset, 32)) for name, offset in NAS_ADDRESSES)
         cfg["ports"] = dict(zip(NAS_PORTS, struct.unpack_from("<5H", data, 360)))
-        cfg["status"] = d.set_status if password_ok else 5
+        cfg["tail_matches_reply"] = tail_matches_reply(data, layouts.nas_reply(d), NAS_SET_WRITTEN)
+        self.answer_nas_set(d, cfg, src)
+        return cfg
+
+    def nas_mini_set(self, d, data, src):
+        """The 659-byte set: no DNS and no ports, a registration after the 371 bytes."""
+        cfg = nas_login(d, "nas-set-mini", data)
+        cfg["dhcp"] = struct.unpack_from("<I", data, 228)[0]
+        cfg.update((name, text_at(data, offset, 32)) for name, offset in NAS_ADDRESSES[:3])
+        cfg.update((name, text_at(data, offset, size)) for name, offset, size in NAS_MINI_TEXTS)
+        cfg["tail_matches_reply"] = tail_matches_reply(data, layouts.nas_reply(d), NAS_MINI_SET_WRITTEN)
+        self.answer_nas_set(d, cfg, src)
+        return cfg
+
+    def answer_nas_set(self, d, cfg, src):
+        """371 bytes whatever the set's length: the device's reply with the answer code and the status."""
+        cfg["status"] = d.set_status if cfg["password_ok"] else 5
         answer = bytearray(layouts.nas_reply(d)[:NAS_SIZE])
         struct.pack_into("<II", answer, 0, NAS_ANSWER_CODE, cfg["status"])
         self.schedule(NAS_PORT, d, bytes(answer), (BROADCAST if d.broadcast else src[0], NAS_ANSWER_PORT))
-        return cfg
 
     # text protocol
 

@@ -167,9 +167,15 @@ def _hitron(d):
     d.mac_text = d.mac.lower() if i % 3 == 0 else d.mac
     d.port1 = str(d.http_port)
     d.port2 = str(r.choice((8443, 443, 9443)))
-    d.selector = "1" if i % 4 in (2, 3) else "0"
+    # records from index 4 of every eight announce HTTPS, so both logins occur with either scheme
+    d.selector = "1" if i % 8 >= 4 else "0"
     d.version = "HV%d.%d.%d" % (r.randrange(5), r.randrange(10), r.randrange(20))
     d.addr_mode = "0" if not d.dhcp else r.choice(("1", "2"))
+    # newer firmware (even indexes) has the CGI pages; every fourth of those answers the probe in upper case
+    # and the one at index 2 ends its DHCP answer with a line feed
+    d.cgi = i % 2 == 0
+    d.cgi_probe_body = ("RES=200\nnet_dhcp=0\n" if (i // 2) % 4 == 0 else "res=200\nnet_dhcp=0\n") if d.cgi else None
+    d.cgi_dhcp_body = ("res=200\n" if i == 2 else "res=200") if d.cgi else None
 
 
 def _pravis(d):
@@ -225,7 +231,8 @@ def _web(d):
     """What the device's web pages hold; which pages it serves follows from its discovery record."""
     i = d.index
     d.http_user, d.http_password = HTTP_USER, HTTP_PASSWORD
-    d.http_auth = ("basic", "digest")[i % 2]
+    # Hitron devices with the CGI pages are the even ones: they alternate by pairs so that both logins occur
+    d.http_auth = ("basic", "digest")[(i // 2 if d.dialect == "hitron" else i) % 2]
     d.http_behaviour = SNAPSHOT_BEHAVIOURS[i % 3]
     # about page: uptime last (0), uptime then a zero byte and more fields (1), no uptime at all (2)
     d.about_variant = i % 3

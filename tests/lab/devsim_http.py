@@ -272,9 +272,8 @@ class HttpSide:
         self.conns = {}
 
     def add(self, d, record):
-        web = Web(d, record)
-        if web.pages:
-            self.webs[d.ip] = web
+        """Every device gets its login here, so that configuration pages can join its discovery pages later."""
+        self.webs[d.ip] = Web(d, record)
 
     def open(self):
         for port in sorted({port for web in self.webs.values() for port, _ in web.pages}):
@@ -337,15 +336,21 @@ class HttpSide:
             self.sel.modify(conn, selectors.EVENT_WRITE, ("http", st["port"]))
 
     def answer(self, st, method, target, headers, body):
+        """A page answers with its response, or with (response, the log entry's "config" object)."""
         web = st["web"]
-        self.log({"proto": "http", "method": method, "path": target, "port": st["port"], "src": "%s:%d" % st["src"],
-                  "dst": web.d.ip, "mac": web.d.mac, "authorization": headers.get("authorization", ""),
-                  "headers": headers, "hex": body.hex()})
         try:
-            return web.answer(st["port"], method, target, headers, body)
+            out = web.answer(st["port"], method, target, headers, body)
         except Exception:  # a strange request must not take every device down
             traceback.print_exc()
-            return response(500, b"Internal Server Error")
+            out = response(500, b"Internal Server Error")
+        out, cfg = out if isinstance(out, tuple) else (out, None)
+        entry = {"proto": "http", "method": method, "path": target, "port": st["port"], "src": "%s:%d" % st["src"],
+                 "dst": web.d.ip, "mac": web.d.mac, "authorization": headers.get("authorization", ""),
+                 "headers": headers, "hex": body.hex()}
+        if cfg is not None:
+            entry["config"] = cfg
+        self.log(entry)
+        return out
 
     def close(self, conn):
         self.sel.unregister(conn)

@@ -23,6 +23,11 @@ def put(buf, offset, value, size):
     buf[offset:offset + len(raw)] = raw
 
 
+def text_at(data, offset, size, encoding="latin-1"):
+    """The text of a fixed field, up to its first zero byte."""
+    return data[offset:offset + size].split(b"\0", 1)[0].decode(encoding, "replace")
+
+
 def addr_last_first(text):
     """Four address bytes that read back as text when written dotted, highest offset first."""
     return socket.inet_aton(text)[::-1]

@@ -1,4 +1,4 @@
-"""Device side of the two vendor-library stand-ins: TVT discovery and session, Cellinx search."""
+"""Device side of the two vendor-library stand-ins: TVT discovery and session, Cellinx search and its answers."""
 import json
 import struct
 
@@ -67,12 +67,11 @@ def cellinx_camera(d):
 
 
 def cellinx_answers(data, cameras_by_mac):
-    """[(camera, answer bytes)] for a datagram on the Cellinx port."""
-    op, req = request_op(data)
-    if op == "cellinx.search":
+    """[(camera, answer bytes)] for a search on the Cellinx port; set-network is a configuration message."""
+    if request_op(data)[0] == "cellinx.search":
         return [(d, cellinx_camera(d)) for d in cameras_by_mac.values()]
-    if op == "cellinx.setNetwork":
-        d = cameras_by_mac.get(str(req.get("mac", "")).upper())
-        if d is not None:
-            return [(d, _json({"op": "cellinx.setNetworkResult", "seq": req.get("seq"), "mac": d.mac, "result": 0}))]
     return []
+
+
+def cellinx_set_result(d, seq, result):
+    return _json({"op": "cellinx.setNetworkResult", "seq": seq, "mac": d.mac, "result": result})

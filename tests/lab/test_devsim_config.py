@@ -3,10 +3,13 @@
 
 Run as root:  /usr/bin/python3 tests/lab/test_devsim_config.py -v
 The messages are built here byte by byte from the message layouts, apart from the simulator's own code.
+"test_devsim_config.py multicast HEX..." is the workstation-side sender to the TVT group the tests run.
 """
+import base64
 import hashlib
 import json
 import os
+import socket
 import struct
 import sys
 import time
@@ -23,13 +26,15 @@ WORKSTATION = "10.77.0.1"
 BROADCAST = "255.255.255.255"
 MAGIC = bytes.fromhex("b6af4e46")
 SENDER_MAC = bytes.fromhex("aabbccddeeff")
-FAMILIES = ["sbcam", "nas", "mini", "iscsi", "dual", "ksr", "qv", "krx", "kvp"]
+FAMILIES = ["sbcam", "nas", "mini", "iscsi", "dual", "ksr", "qv", "krx", "kvp", "hitron", "rkhd16", "etro", "tvt",
+            "cellinx"]
 NAS_FAMILIES = ("sbcam", "nas", "mini", "iscsi", "dual")
 PASSWORD, FACTORY_PASSWORD = "admin123", "pelto"
+TVT_GROUP, TVT_PORT = "234.55.55.55", 23456
 
 
-def field(buf, offset, size, text):
-    raw = text.encode("latin-1")[:size]
+def field(buf, offset, size, text, encoding="latin-1"):
+    raw = text.encode(encoding)[:size]
     buf[offset:offset + size] = raw + bytes(size - len(raw))
 
 
@@ -37,19 +42,24 @@ def text_at(data, offset, size):
     return data[offset:offset + size].split(b"\0", 1)[0].decode("latin-1")
 
 
-def nas_message(command, raw_reply, user="admin", password=PASSWORD, settings=None):
-    """371 bytes: the device's own reply with the command, the login and (set only) the new settings over it."""
-    msg = bytearray(371)
-    msg[:min(371, len(raw_reply))] = raw_reply[:371]
+def nas_message(command, raw_reply, user="admin", password=PASSWORD, settings=None, size=371):
+    """The device's own reply with the command, the login and (sets only) the settings given over it, as far as
+    they fit; the MINI's 659-byte set has no DNS and no ports but a registration after the first 371 bytes."""
+    msg = bytearray(size)
+    msg[:min(size, len(raw_reply))] = raw_reply[:size]
     msg[0:8] = struct.pack("<II", command, 0)
     field(msg, 8, 32, user)
     msg[40:56] = hashlib.md5(password.encode()).digest()
     msg[56:72] = bytes(16)
-    if settings:
+    settings = settings or {}
+    if "dhcp" in settings:
         msg[228:232] = struct.pack("<I", settings["dhcp"])
-        for offset, name in zip((232, 264, 296, 328), ("ip", "netmask", "gateway", "dns")):
-            field(msg, offset, 32, settings[name])
-        # audio receive before audio transmit
+    for offset, width, name in ((232, 32, "ip"), (264, 32, "netmask"), (296, 32, "gateway"), (328, 32, "dns"),
+                                (371, 32, "registrant"), (403, 64, "company"), (467, 64, "name"), (531, 64, "email"),
+                                (595, 64, "phone")):
+        if name in settings and offset + width <= size:
+            field(msg, offset, width, settings[name])
+    if "ports" in settings:  # audio receive before audio transmit
         msg[360:370] = struct.pack("<5H", *(settings["ports"][k] for k in ("web", "control", "video", "audio_rx",
                                                                             "audio_tx")))
     return bytes(msg)
@@ -57,6 +67,59 @@ def nas_message(command, raw_reply, user="admin", password=PASSWORD, settings=No
 
 NAS_SETTINGS = {"dhcp": 0, "ip": "10.77.3.3", "netmask": "255.255.0.0", "gateway": "10.77.0.254", "dns": "10.77.0.53",
                 "ports": {"web": 8080, "control": 5001, "video": 5002, "audio_rx": 5003, "audio_tx": 5004}}
+MINI_SETTINGS = {"dhcp": 1, "ip": "10.77.5.5", "netmask": "255.255.0.0", "gateway": "10.77.0.1",
+                 "registrant": "Installer", "company": "Gr\u00fcn Security", "name": "Ana Lee",
+                 "email": "ana@example.com", "phone": "5550100123"}
+
+
+def hitron_message(command, mac_text, found_ip, ip="", netmask="", gateway=""):
+    """740 bytes: command, target MAC and address as found; a set adds the new address, "0", netmask, gateway."""
+    msg = bytearray(740)
+    msg[0:4] = struct.pack("<I", command)
+    field(msg, 132, 20, mac_text)
+    field(msg, 152, 32, found_ip)
+    if command == 1004:
+        field(msg, 368, 32, ip)
+        field(msg, 660, 16, "0")
+        field(msg, 676, 32, netmask)
+        field(msg, 708, 32, gateway)
+    return bytes(msg)
+
+
+def tvt_message(command, mac, password="", static=None):
+    """140 bytes to the TVT group; static is (ip, netmask, gateway), None for DHCP (the digit "1" at 138)."""
+    msg = bytearray(140)
+    msg[0:12] = b"MHED" + struct.pack("<II", 65542, command)
+    msg[32:38] = bytes.fromhex(mac.replace(":", ""))
+    field(msg, 84, 28, base64.b64encode(password.encode("latin-1")).decode())
+    if static:
+        ip, netmask, gateway = static
+        msg[40:52] = socket.inet_aton(ip) + socket.inet_aton(netmask) + socket.inet_aton(gateway)
+        msg[112:120] = socket.inet_aton(gateway) + socket.inet_aton("8.8.8.8")
+    elif command == 3:
+        msg[138] = ord("1")
+    return bytes(msg)
+
+
+CELLINX_SETTINGS = {"mode": 3, "address_mode": 1, "root_id": "admin", "root_password": PASSWORD, "ip": "10.77.6.6",
+                    "netmask": "255.255.0.0", "gateway": "10.77.0.254", "dns": "10.77.0.53", "ppp_user": "ppp1",
+                    "ppp_password": "pass1", "ppp_service": "Dienst-\u00fc", "mtu": 1492, "dns_type": 1,
+                    "dns_server": "10.77.0.54"}
+
+
+def cellinx_record(mac_bytes, v):
+    """The 204-byte network record; texts UTF-8, addresses in network byte order."""
+    r = bytearray(204)
+    r[0:6] = mac_bytes
+    r[8:16] = struct.pack("<II", v["mode"], v["address_mode"])
+    for name, offset, size in (("root_id", 16, 8), ("root_password", 24, 22), ("ppp_user", 64, 32),
+                               ("ppp_password", 96, 32), ("ppp_service", 128, 64)):
+        field(r, offset, size, v[name], "utf-8")
+    for name, offset in (("ip", 48), ("netmask", 52), ("gateway", 56), ("dns", 60), ("dns_server", 200)):
+        r[offset:offset + 4] = socket.inet_aton(v[name])
+    r[192:196] = struct.pack("<I", v["mtu"])
+    r[196] = v["dns_type"]
+    return bytes(r)
 
 
 def binary_frame(command, sequence, target, payload=b""):
@@ -150,11 +213,20 @@ class ConfigTest(unittest.TestCase):
                 return hits
             time.sleep(0.05)
 
-    def config_of(self, data):
+    def config_of(self, data, dst=BROADCAST):
         hits = self.logged(data)
         self.assertEqual(len(hits), 1, "logged once")
-        self.assertEqual((hits[0]["proto"], hits[0]["dst"], hits[0]["mac"]), ("udp", BROADCAST, ""))
+        self.assertEqual((hits[0]["proto"], hits[0]["dst"], hits[0]["mac"]), ("udp", dst, ""))
         return hits[0].get("config")
+
+    def http_configs(self, mark):
+        """The "config" objects (None where absent) of the logged requests that carried this X-Mark header."""
+        return [e.get("config") for e in self.L.received() if e["proto"] == "http"
+                and e["headers"].get("x-mark") == mark]
+
+    def pages(self, rows):
+        """rows of (mark, request); each request carries its mark. Returns the answers."""
+        return self.fetch(*(dict(r, headers=dict(r.get("headers", {}), **{"X-Mark": mark})) for mark, r in rows))
 
     # NAS and camera messages
 
@@ -178,7 +250,7 @@ class ConfigTest(unittest.TestCase):
                 statuses.add(status)
                 self.assertEqual(self.config_of(msg), dict(
                     settings, kind="nas-set", mac=e["mac"], user=user, md5=hashlib.md5(password.encode()).hexdigest(),
-                    password_ok=True, status=status))
+                    password_ok=True, status=status, tail_matches_reply=True))
         self.assertEqual(statuses, {0, 1, 2, 3, 4, 5})
         self.assertEqual({e["config"]["set_status"] for e in self.entries(*NAS_FAMILIES[1:])}, {0})
 
@@ -365,6 +437,310 @@ class ConfigTest(unittest.TestCase):
                          sorted("%s:1000" % e["ip"] for e in self.entries("qv", "krx", "kvp")))
         self.assertIsNone(self.config_of(bytes(probe)))
 
+    def test_mini_set_answered_like_a_set(self):
+        devices = self.entries("mini")[:3] + [e for e in self.entries("iscsi") if e["config"].get("mini_set")][:2]
+        self.assertEqual({len(bytes.fromhex(e["expected"]["rawReply"])) for e in devices}, {659})
+        rows = [(e, (PASSWORD, FACTORY_PASSWORD)[k % 2], True) for k, e in enumerate(devices)]
+        rows.append((devices[0], "admin124", False))
+        for k, (e, password, ok) in enumerate(rows):
+            with self.subTest(e["family"], mac=e["mac"], password=password):
+                settings = dict(MINI_SETTINGS, ip="10.77.5.%d" % (k + 1))
+                msg = nas_message(2000, bytes.fromhex(e["expected"]["rawReply"]), "mini", password, settings, size=659)
+                status = e["config"]["set_status"] if ok else 5
+                answers = self.udp(msg, 40013, 40014, 40013)
+                self.assertEqual([(a["src"], len(a["data"]), struct.unpack_from("<II", a["data"]),
+                                   text_at(a["data"], 72, 24)) for a in answers],
+                                 [("%s:40013" % e["ip"], 371, (5, status), e["mac"])])
+                self.assertEqual(answers[0]["dst"], BROADCAST if e["answers"] == "broadcast" else WORKSTATION)
+                self.assertEqual(self.config_of(msg), dict(
+                    settings, kind="nas-set-mini", mac=e["mac"], user="mini", password_ok=ok, status=status,
+                    md5=hashlib.md5(password.encode()).hexdigest(), tail_matches_reply=True))
+
+    def test_set_bytes_outside_its_fields_compared_with_the_reply(self):
+        short, mini = self.entries("nas")[3], self.entries("mini")[3]
+        rows = [  # (label, device, command, size, settings, offset of a changed byte or None, matches)
+            ("set as built", short, 5, 371, NAS_SETTINGS, None, True),
+            ("set, model text changed", short, 5, 371, NAS_SETTINGS, 100, False),
+            ("set, byte 370 changed", short, 5, 371, NAS_SETTINGS, 370, False),
+            ("set, padding after the MD5 changed", short, 5, 371, NAS_SETTINGS, 60, True),
+            ("MINI set as built", mini, 2000, 659, MINI_SETTINGS, None, True),
+            ("MINI set, DNS text changed", mini, 2000, 659, MINI_SETTINGS, 330, False),
+            ("MINI set, a port changed", mini, 2000, 659, MINI_SETTINGS, 362, False),
+            ("MINI set, phone field's padding changed", mini, 2000, 659, MINI_SETTINGS, 658, True),
+        ]
+        for label, e, command, size, settings, offset, matches in rows:
+            with self.subTest(label):
+                msg = bytearray(nas_message(command, bytes.fromhex(e["expected"]["rawReply"]), label[:30], PASSWORD,
+                                            settings, size))
+                if offset is not None:
+                    msg[offset] ^= 0x5A
+                self.udp(bytes(msg), 40013, 40014, 40013, wait=0.1)
+                self.assertEqual(self.config_of(bytes(msg))["tail_matches_reply"], matches)
+
+    def test_mini_set_near_misses_ignored(self):
+        mini = self.entries("mini")[4]
+        short = next(e for e in self.entries("iscsi") if not e["config"].get("mini_set"))
+        reply = bytes.fromhex(mini["expected"]["rawReply"])
+        other = bytearray(reply)
+        field(other, 72, 24, "00:11:32:07:FF:FF")
+        rows = [("device with a 371-byte reply", nas_message(2000, bytes.fromhex(short["expected"]["rawReply"]), "m1",
+                                                              settings=MINI_SETTINGS, size=659)),
+                ("MAC of no device", nas_message(2000, other, "m2", settings=MINI_SETTINGS, size=659)),
+                ("command 5 in 659 bytes", nas_message(5, reply, "m3", settings=MINI_SETTINGS, size=659)),
+                ("command 2000 in 371 bytes", nas_message(2000, reply, "m4", settings=MINI_SETTINGS)),
+                ("658 bytes", nas_message(2000, reply, "m5", settings=MINI_SETTINGS, size=659)[:658]),
+                ("660 bytes", nas_message(2000, reply, "m6", settings=MINI_SETTINGS, size=659) + b"\0")]
+        for label, msg in rows:
+            with self.subTest(label):
+                self.assertEqual(self.udp(msg, 40013, 40014, 40013, wait=0.25), [])
+                self.assertIsNone(self.config_of(msg))
+
+    # Hitron
+
+    def test_hitron_set_and_reboot_answered_on_20001(self):
+        hitron, rkhd = self.entries("hitron"), self.entries("rkhd16")
+        self.assertNotEqual(hitron[0]["config"]["mac_text"], hitron[0]["mac"], "a reply with a lower-case MAC text")
+        rows = [  # (device, command, MAC text sent)
+            (hitron[0], 1004, hitron[0]["mac"]),  # upper case, as the program sends what it found
+            (hitron[0], 1006, hitron[0]["config"]["mac_text"]),
+            (hitron[1], 1004, hitron[1]["mac"]),
+            (hitron[1], 1006, hitron[1]["mac"]),
+            (rkhd[2], 1004, rkhd[2]["mac"]),
+            (rkhd[3], 1006, rkhd[3]["config"]["mac_text"]),
+        ]
+        for k, (e, command, mac_text) in enumerate(rows):
+            with self.subTest(e["family"], mac=e["mac"], command=command):
+                msg = hitron_message(command, mac_text, e["ip"], "10.77.7.%d" % (k + 1), "255.255.0.0", "10.77.0.254")
+                answers = self.udp(msg, 20000, 20001, 20001)
+                self.assertEqual([(a["src"], a["dst"]) for a in answers],
+                                 [("%s:20000" % e["ip"], BROADCAST if e["answers"] == "broadcast" else WORKSTATION)])
+                data = answers[0]["data"]
+                self.assertEqual((len(data), struct.unpack_from("<I", data)[0], text_at(data, 132, 20),
+                                  text_at(data, 152, 32), text_at(data, 480, 180)),
+                                 (740, command + 1, e["config"]["mac_text"], e["ip"], e["expected"]["name"]))
+                wanted = {"kind": "hitron-set" if command == 1004 else "hitron-reboot", "mac": e["mac"],
+                          "mac_text": mac_text, "found_ip": e["ip"]}
+                if command == 1004:
+                    wanted.update(ip="10.77.7.%d" % (k + 1), text660="0", netmask="255.255.0.0", gateway="10.77.0.254")
+                self.assertEqual(self.config_of(msg), wanted)
+
+    def test_hitron_messages_for_no_device_ignored(self):
+        e = self.entries("hitron")[4]
+        good = hitron_message(1004, e["mac"], e["ip"], "10.77.7.50", "255.255.0.0", "10.77.0.254")
+        rows = [("MAC of no device", hitron_message(1004, "00:0B:82:0B:FF:FF", e["ip"], "10.77.7.51")),
+                ("MAC of a TVT device", hitron_message(1006, self.entries("tvt")[0]["mac"], e["ip"])),
+                ("739 bytes", good[:739]),
+                ("741 bytes", good + b"\0"),
+                ("answer code 1005", hitron_message(1005, e["mac"], e["ip"])),
+                ("discovery code with a MAC", hitron_message(1000, e["mac"], e["ip"]))]
+        for label, msg in rows:
+            with self.subTest(label):
+                self.assertEqual(self.udp(msg, 20000, 20001, 20001, wait=0.25), [])
+                self.assertIsNone(self.config_of(msg))
+
+    # pages behind the device's login
+
+    def check_pages(self, rows):
+        """rows of (label, request, status or None for a dropped connection, body or None, config or None). A
+        request with a login is first refused (logged without config), then answered (logged with config)."""
+        answers = self.pages([(label, r) for label, r, *_ in rows])
+        for (label, r, status, body, cfg), a in zip(rows, answers):
+            with self.subTest(label):
+                self.assertEqual(a.get("status"), status, a)
+                if body is not None:
+                    self.assertEqual(bytes.fromhex(a["body"]), body)
+                if status == 401:
+                    self.assertEqual(a["headers"]["WWW-Authenticate"].split()[0].lower(), r["device_auth"])
+                logged = self.http_configs(label)
+                self.assertEqual(logged, [None, cfg] if cfg else [None] * len(logged))
+        return answers
+
+    def page(self, e, port, target, login, password=PASSWORD, **more):
+        """A request to the device's page; login is the scheme the client answers with (None: no login)."""
+        device_auth = e["config"].get("auth") or e["http"]["auth"]
+        return dict(webtest.request(e["ip"], port, target, login, password, **more), device_auth=device_auth)
+
+    def test_hitron_cgi_pages(self):
+        family = self.entries("hitron")
+        cgi = [e for e in family if e["config"]["cgi"]]
+        self.assertEqual([e["config"]["auth"] for e in cgi], ["basic", "digest", "basic", "digest"])
+        self.assertEqual({e["config"]["probe_body"] for e in cgi}, {"RES=200\nnet_dhcp=0\n", "res=200\nnet_dhcp=0\n"})
+        self.assertEqual([e["config"]["dhcp_body"] for e in cgi], ["res=200", "res=200\n", "res=200", "res=200"])
+        self.assertEqual({e["expected"]["httpsEnabled"] for e in cgi}, {True, False})
+        rows = []
+        for e in cgi + [x for x in self.entries("rkhd16") if x["config"]["cgi"]][:2]:
+            c, name = e["config"], "%s %s: " % (e["family"], e["mac"])
+            port, auth, mac = c["cgi_port"], c["auth"], e["mac"]
+            self.assertEqual((port, c["probe_target"]), (int(e["expected"]["webPort"]), "/setup.cgi" if "RKHD" in
+                             e["expected"]["name"] else "/system/network.php?app=get"))
+            rows += [
+                (name + "probe", self.page(e, port, c["probe_target"], auth), 200, c["probe_body"].encode(),
+                 {"kind": "hitron-probe", "mac": mac}),
+                (name + "dhcp", self.page(e, port, "/system/network.php?app=set&net_dhcp=1", auth), 200,
+                 c["dhcp_body"].encode(), {"kind": "hitron-dhcp", "mac": mac,
+                                           "query": [["app", "set"], ["net_dhcp", "1"]]}),
+                (name + "restart", self.page(e, port, "/system/restart.php", auth), 200, b"res=200",
+                 {"kind": "hitron-restart", "mac": mac}),
+                (name + "default", self.page(e, port, "/system/default.php", auth), 200, b"res=200",
+                 {"kind": "hitron-default", "mac": mac}),
+                (name + "default, port 80", self.page(e, c["default_port"], "/system/default.php", auth), 200,
+                 b"res=200", {"kind": "hitron-default", "mac": mac}),
+                (name + "probe, wrong password", self.page(e, port, c["probe_target"], auth, "admin124"), 401, None,
+                 None),
+                (name + "restart, no login", self.page(e, port, "/system/restart.php", None), 401, None, None)]
+            if "RKHD" in e["expected"]["name"]:
+                rows.append((name + "other model's probe", self.page(e, port, "/system/network.php?app=get", auth),
+                             404, None, None))
+        for e in [x for x in self.entries("hitron", "rkhd16") if not x["config"]["cgi"]][:4]:
+            c = e["config"]
+            has_snapshot = "snapshot" in e.get("http", {})  # its port is open, the CGI pages are not there
+            rows.append(("%s %s: no CGI" % (e["family"], e["mac"]), self.page(e, c["cgi_port"], c["probe_target"],
+                         c["auth"]), 404 if has_snapshot else None, None, None))
+        self.check_pages(rows)
+
+    def test_etro_pages(self):
+        rows = []
+        for e in self.entries("etro")[:2]:
+            c, name, auth = e["config"], "etro %s: " % e["mac"], e["http"]["auth"]
+            query = "dhcp=off&ip=10.77.8.%s&netmask=255.255.0.0&gateway=10.77.0.254&dns1=..." % e["mac"][-1]
+            network = (c["network"]["port"], c["network"]["target"] + "?" + query)
+            rows += [
+                (name + "network", self.page(e, *network, auth), 200, b"OK\n",
+                 {"kind": "etro-network", "mac": e["mac"], "query": [
+                     ["dhcp", "off"], ["ip", "10.77.8." + e["mac"][-1]], ["netmask", "255.255.0.0"],
+                     ["gateway", "10.77.0.254"], ["dns1", "..."]]}),
+                (name + "reboot", self.page(e, c["reboot"]["port"], c["reboot"]["target"], auth), 200, b"OK\n",
+                 {"kind": "etro-reboot", "mac": e["mac"]}),
+                (name + "network, wrong password", self.page(e, *network, auth, "root"), 401, None, None),
+                (name + "reboot, no login", self.page(e, c["reboot"]["port"], c["reboot"]["target"], None), 401,
+                 None, None)]
+        self.assertEqual({r["device_auth"] for _, r, *_ in rows}, {"basic", "digest"})
+        self.check_pages(rows)
+
+    def test_tvt_reboot_page(self):
+        rows = []
+        for e in self.entries("tvt")[:2]:
+            reboot, name, auth = e["config"]["reboot"], "tvt %s: " % e["mac"], e["http"]["auth"]
+            self.assertEqual(reboot["port"], int(e["expected"]["webPort"]))
+            rows += [(name + "reboot", self.page(e, reboot["port"], reboot["target"], auth), 200,
+                      b'<?xml version="1.0"?><response status="success"/>', {"kind": "tvt-reboot", "mac": e["mac"]}),
+                     (name + "wrong password", self.page(e, reboot["port"], reboot["target"], auth, "x"), 401, None,
+                      None),
+                     (name + "no login", self.page(e, reboot["port"], reboot["target"], None), 401, None, None)]
+        self.assertEqual({r["device_auth"] for _, r, *_ in rows}, {"basic", "digest"})
+        self.check_pages(rows)
+
+    def test_nas_rpc(self):
+        body = ('{"service": "Meridio","method": "setAdminPassword","params":[{"password": "%s",'
+                '"encryption": false}]}')
+        headers = {"Content-Type": "application/json", "X-Requested-With": "XMLHttpRequest"}
+        answers = [(p, {"error": {"code": int(p)}}) for p in ("5001", "5002", "5003", "5004", "5005", "42")]
+        answers += [("no-error", {"result": True}), ("secret", {"error": None}), ("not-json", "<html>oops</html>")]
+        rows = []
+        for e in self.entries("iscsi")[:2]:
+            rpc, auth = e["config"]["rpc"], e["http"]["auth"]
+            for password, answer in answers if auth == "basic" else answers[-2:]:
+                text = body % password
+                rows.append(("rpc %s: %s" % (e["mac"], password), self.page(
+                    e, rpc["port"], rpc["target"], auth, method="POST", body=text, headers=headers), 200,
+                    answer.encode() if isinstance(answer, str) else None,
+                    {"kind": "nas-rpc", "mac": e["mac"], "json": json.loads(text)}, answer))
+            rows += [("rpc %s: quote in the password" % e["mac"], self.page(
+                e, rpc["port"], rpc["target"], auth, method="POST", body=body % 'a"b', headers=headers), 200, None,
+                {"kind": "nas-rpc", "mac": e["mac"], "json": None}, {"error": {"code": 400}}),
+                ("rpc %s: wrong login" % e["mac"], self.page(e, rpc["port"], rpc["target"], auth, "admin124",
+                                                            method="POST", body=body % "x", headers=headers),
+                 401, None, None, None)]
+        for (label, *_, answer), a in zip(rows, self.check_pages([row[:5] for row in rows])):
+            with self.subTest(label):
+                if a.get("status") == 200:
+                    self.assertEqual(a["headers"]["Content-Type"], "application/json")
+                if isinstance(answer, dict):
+                    self.assertEqual(json.loads(bytes.fromhex(a["body"])), answer)
+
+    # TVT multicast
+
+    def multicast(self, *messages):
+        proc = self.L.run([lab.PYTHON, os.path.abspath(__file__), "multicast", *(m.hex() for m in messages)])
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+
+    def test_tvt_messages_to_the_group(self):
+        tvt = self.entries("tvt")
+        static = ("10.77.9.20", "255.255.0.0", "10.77.0.254")
+        set_static = tvt_message(3, tvt[0]["mac"], "p\u00e4ssw\u00f6rd", static)
+        zero = "0.0.0.0"
+        rows = [  # (label, datagram, config or None)
+            ("set static", set_static, {
+                "kind": "tvt-set", "mac": tvt[0]["mac"], "command": 3, "ip": static[0], "netmask": static[1],
+                "gateway": static[2], "password": "p\u00e4ssw\u00f6rd", "password_b64": "cORzc3f2cmQ=",
+                "dns1": static[2], "dns2": "8.8.8.8", "dhcp_digit": ""}),
+            ("set DHCP", tvt_message(3, tvt[1]["mac"], PASSWORD), {
+                "kind": "tvt-set", "mac": tvt[1]["mac"], "command": 3, "ip": zero, "netmask": zero, "gateway": zero,
+                "password": PASSWORD, "password_b64": "YWRtaW4xMjM=", "dns1": zero, "dns2": zero, "dhcp_digit": "1"}),
+            ("reset", tvt_message(23, tvt[2]["mac"]), {
+                "kind": "tvt-reset", "mac": tvt[2]["mac"], "command": 23, "ip": zero, "netmask": zero,
+                "gateway": zero, "password": "", "password_b64": "", "dns1": zero, "dns2": zero, "dhcp_digit": ""}),
+            ("MAC of no device", tvt_message(3, "00:18:AE:12:FF:FF", PASSWORD, static), None),
+            ("MAC of a Hitron device", tvt_message(23, self.entries("hitron")[0]["mac"]), None),
+            ("139 bytes", set_static[:139], None),
+            ("command 4", tvt_message(4, tvt[3]["mac"], PASSWORD, static), None),
+            ("other version word", set_static[:4] + struct.pack("<I", 65543) + set_static[8:], None),
+            ("other magic", b"MHEE" + set_static[4:], None),
+        ]
+        self.multicast(*(msg for _, msg, _ in rows))
+        for label, msg, cfg in rows:
+            with self.subTest(label):
+                self.assertEqual(self.config_of(msg, dst=TVT_GROUP), cfg)
+        self.assertEqual(self.logged(set_static)[0]["src"], "%s:%d" % (WORKSTATION, TVT_PORT))
+
+    # Cellinx set-network
+
+    def test_cellinx_set_network(self):
+        cams = self.entries("cellinx")
+        mac_bytes = [bytes.fromhex(e["expected"]["macBytes"]) for e in cams]
+        dhcp = dict(CELLINX_SETTINGS, mode=cams[1]["expected"]["cellinxMode"], address_mode=0, dns_type=0)
+        refused = dict(CELLINX_SETTINGS, root_password="admin124")
+        other_id = dict(CELLINX_SETTINGS, root_id="root")
+        record = cellinx_record(mac_bytes[0], CELLINX_SETTINGS).hex()
+        rows = [  # (label, camera, "mac" of the request, record, result or None for no answer, decoded or None)
+            ("accepted", cams[0], cams[0]["mac"], record, 0, CELLINX_SETTINGS),
+            ("DHCP, lower-case MAC", cams[1], cams[1]["mac"].lower(), cellinx_record(mac_bytes[1], dhcp).hex(), 0,
+             dhcp),
+            ("wrong root password", cams[2], cams[2]["mac"], cellinx_record(mac_bytes[2], refused).hex(), 7, refused),
+            ("other root ID", cams[3], cams[3]["mac"], cellinx_record(mac_bytes[3], other_id).hex(), 7, other_id),
+            ("203 bytes", cams[0], cams[0]["mac"], record[:-2], 22, {"record_length": 203}),
+            ("205 bytes", cams[0], cams[0]["mac"], record + "00", 22, {"record_length": 205}),
+            ("not hex", cams[0], cams[0]["mac"], "zz" + record[2:], 22, {"record_length": None}),
+            ("record of another camera", cams[1], cams[1]["mac"], record, None, None),
+            ("MAC of no camera", None, "00:0A:61:13:FF:FF", record, None, None),
+        ]
+        for seq, (label, e, mac, rec, result, decoded) in enumerate(rows, 200):
+            with self.subTest(label):
+                request = json.dumps({"op": "cellinx.setNetwork", "seq": seq, "mac": mac, "record": rec}).encode()
+                answers = self.udp(request, 37601, 40601, 40601, wait=0.4 if result is not None else 0.25)
+                self.assertEqual([(a["src"], a["dst"], json.loads(a["data"])) for a in answers],
+                                 [] if result is None else [("%s:37601" % e["ip"], WORKSTATION, {
+                                     "op": "cellinx.setNetworkResult", "seq": seq, "mac": e["mac"], "result": result})])
+                wanted = None
+                if result is not None:
+                    wanted = dict(decoded, kind="cellinx-set", mac=e["mac"], result=result)
+                    if "ip" in decoded:
+                        wanted["mac_bytes"] = e["expected"]["macBytes"]
+                self.assertEqual(self.config_of(request), wanted)
+
+
+def send_to_tvt_group(messages):
+    """Workstation side: each message from the workstation's own address and port 23456 to the TVT group."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((WORKSTATION, TVT_PORT))
+    for message in messages:
+        s.sendto(bytes.fromhex(message), (TVT_GROUP, TVT_PORT))
+    s.close()
+
 
 if __name__ == "__main__":
-    unittest.main()
+    if sys.argv[1:2] == ["multicast"]:
+        send_to_tvt_group(sys.argv[2:])
+    else:
+        unittest.main()
