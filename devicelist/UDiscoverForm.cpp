@@ -150,6 +150,19 @@ QPair<QString, QString> UDiscoverForm::defaultCredentials(const QString& type)
     return {};
 }
 
+QPair<QString, QString>& UDiscoverForm::familyCredentials(const QString& type)
+{
+    QString group = type;
+    if (type == family::RORAR || type == family::SB)
+        group = family::QV;
+    else if (type == family::MINI || type == family::ISCSI)
+        group = family::DEVE;
+    auto entry = m_familyCredentials.find(group);
+    if (entry == m_familyCredentials.end())
+        entry = m_familyCredentials.insert(group, defaultCredentials(group));
+    return *entry;
+}
+
 // ---- table ----
 
 void UDiscoverForm::updateTable(QHash<QString, camInfo>* aphashFoundCameras)
@@ -401,7 +414,7 @@ void UDiscoverForm::networkSetup(const QString& mac)
     }
     QString dialogKey = type;
     if (type == family::SB && record.mac.toUpper().startsWith(kCellinxMacPrefix))
-        dialogKey = QStringLiteral("SB-Cellinx");
+        dialogKey = kCellinxDialogKey;
     const auto opener = m_settingsDialogs.constFind(dialogKey);
     if (opener == m_settingsDialogs.constEnd()) {
         qDebug() << "Cannot setup network:" << type;

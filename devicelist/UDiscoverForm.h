@@ -37,6 +37,8 @@ public:
     static constexpr int kThumbnailHeight = 122;
     static constexpr int kRowHeightWithThumbnails = 100;
     static constexpr int kRowHeightWithoutThumbnails = 50;
+    // The dialog key of "SB" records made by Cellinx, which get their own dialog.
+    static inline const QString kCellinxDialogKey = QStringLiteral("SB-Cellinx");
 
     explicit UDiscoverForm(QWidget* parent = nullptr);
     ~UDiscoverForm() override;
@@ -55,6 +57,9 @@ public:
     QHash<QString, QString> fwFileTable() const { return m_fwFileTable; }
     // Credentials a family's dialog starts with.
     static QPair<QString, QString> defaultCredentials(const QString& type);
+    // The page's own pair for the family's group, starting with the defaults. Dialogs that edit it (Etrovision,
+    // Tessarin NAS) change it for the dialogs opened after them.
+    QPair<QString, QString>& familyCredentials(const QString& type);
     QStringList checkedMacs() const;
 
 signals:
@@ -130,6 +135,7 @@ private:
     QHash<QString, QList<QStandardItem*>> m_ipCells;
     QHash<QString, QString> m_fwFileTable;
     QHash<QString, SettingsDialogOpener> m_settingsDialogs;
+    QHash<QString, QPair<QString, QString>> m_familyCredentials; // by the first type of each family group
     SelectionAction m_bulkIpAction;
     SelectionAction m_bulkPasswordAction;
     SelectionAction m_firmwareAction;

@@ -32,4 +32,10 @@ public:
         calls << QStringLiteral("url %1").arg(url.toString());
         return true;
     }
+    ScriptStart nasScriptResult = ScriptStart::Started;
+    ScriptStart startNasConnectScript(const QString& nasIp) override
+    {
+        calls << QStringLiteral("nasScript %1").arg(nasIp);
+        return nasScriptResult;
+    }
 };

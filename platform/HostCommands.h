@@ -22,6 +22,13 @@ public:
     virtual bool openDevicePage(const QUrl& url) = 0;
     // Opens a URL with the desktop's default handler.
     virtual bool openUrl(const QUrl& url) = 0;
+
+    enum class ScriptStart { Started, Missing, Failed };
+    // Starts, detached, the script beside the program that connects the host to a NAS as an iSCSI target, with the
+    // NAS address as its only argument. Its outcome is not read.
+    virtual ScriptStart startNasConnectScript(const QString& nasIp) = 0;
+    // The script's path on this platform.
+    static QString nasConnectScriptPath();
 };
 
 // The commands of the platform the program runs on.

@@ -1,6 +1,8 @@
 #include "platform/SystemHostCommands.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,6 +57,16 @@ bool SystemHostCommands::openDevicePage(const QUrl& url)
     return openUrl(url);
 }
 
+IHostCommands::ScriptStart SystemHostCommands::startNasConnectScript(const QString& nasIp)
+{
+    const QString script = nasConnectScriptPath();
+    if (!QFileInfo::exists(script))
+        return ScriptStart::Missing;
+    const QString command =
+        QStringLiteral("cmd /C \"") + QDir::toNativeSeparators(script) + QStringLiteral("\" ") + nasIp;
+    return QProcess::startDetached(command) ? ScriptStart::Started : ScriptStart::Failed;
+}
+
 #else
 
 void SystemHostCommands::clearArpCache()
@@ -88,6 +100,14 @@ bool SystemHostCommands::startPingConsole(const QString& ip)
 bool SystemHostCommands::openDevicePage(const QUrl& url)
 {
     return openUrl(url);
+}
+
+IHostCommands::ScriptStart SystemHostCommands::startNasConnectScript(const QString& nasIp)
+{
+    const QString script = nasConnectScriptPath();
+    if (!QFileInfo::exists(script))
+        return ScriptStart::Missing;
+    return QProcess::startDetached(script, {nasIp}) ? ScriptStart::Started : ScriptStart::Failed;
 }
 
 #endif

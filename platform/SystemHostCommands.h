@@ -11,4 +11,5 @@ public:
     bool startPingConsole(const QString& ip) override;
     bool openDevicePage(const QUrl& url) override;
     bool openUrl(const QUrl& url) override;
+    ScriptStart startNasConnectScript(const QString& nasIp) override;
 };

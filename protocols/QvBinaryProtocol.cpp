@@ -127,7 +127,10 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     record.type = (modelKey.contains(QLatin1String("KRX")) || modelKey.contains(QLatin1String("KVP"))) ? family::RORAR
                                                                                                        : family::QV;
 
-    record.dhcp = text(kAddressMode, 2) == QLatin1String("D") ? QStringLiteral("true") : QStringLiteral("false");
+    const QString addressMode = text(kAddressMode, 2);
+    record.dhcp = addressMode == QLatin1String("D") ? QStringLiteral("true") : QStringLiteral("false");
+    // The mode letter itself ('D', 'S', 'P'), so that a settings dialog keeps a PPPoE device on PPPoE.
+    record.addressModeByte = addressMode.isEmpty() ? 0 : addressMode.at(0).unicode();
     record.pppUser = text(kPppUser, 32);
     record.pppPassword = text(kPppPassword, 32);
     record.netmask = text(kNetmask, 16);

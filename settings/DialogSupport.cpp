@@ -3,12 +3,15 @@
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
 #include "platform/LocalWait.h"
+#include "protocols/Ipv4Text.h"
 #include "settings/AddressValidation.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QNetworkInterface>
+#include <QPushButton>
 #include <QUdpSocket>
 #include <QWidget>
 
@@ -65,7 +68,7 @@ void setAddressMask(const QList<QLineEdit*>& edits)
 
 QUrl websiteUrl(const QString& ip, const QString& webPort)
 {
-    QString address = QStringLiteral("http://") + ip;
+    QString address = QStringLiteral("http://") + plainAddress(ip);
     if (!webPort.isEmpty() && webPort != QLatin1String("0") && webPort != QLatin1String("80"))
         address += QLatin1Char(':') + webPort;
     return QUrl(address);
@@ -98,16 +101,67 @@ bool warnTooLong(const std::optional<FieldLimit>& tooLong)
 {
     if (!tooLong)
         return false;
+    return warnFieldTooLong(tooLong->field, tooLong->maxBytes);
+}
+
+bool warnFieldTooLong(const QString& field, int maxBytes)
+{
     MessageBoxContent box;
     box.icon = QMessageBox::Warning;
     box.title = QStringLiteral("Input Too Long");
-    box.text = QStringLiteral("%1 is too long: it may hold at most %2 bytes. Nothing was sent.")
-                   .arg(tooLong->field)
-                   .arg(tooLong->maxBytes);
+    box.text =
+        QStringLiteral("%1 is too long: it may hold at most %2 bytes. Nothing was sent.").arg(field).arg(maxBytes);
     box.textFormat = Qt::PlainText;
     box.windowIcon = QIcon(kBoxWindowIcon);
     MessageBoxes::exec(box);
     return true;
+}
+
+void makeApplyTheDefault(QDialog* dialog, QPushButton* apply)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    if (apply) {
+        apply->setAutoDefault(true);
+        apply->setDefault(true);
+    }
+}
+
+bool confirmFactoryReset(const QString& name, const QString& mac)
+{
+    MessageBoxContent box;
+    box.icon = QMessageBox::Question;
+    box.title = QStringLiteral("Factory reset");
+    box.text = QStringLiteral("Restore the default configuration of %1 (%2)?\n\nEvery setting of the device, its "
+                              "address included, is lost.")
+                   .arg(name, mac);
+    box.textFormat = Qt::PlainText; // the name comes from the device
+    box.buttons = QMessageBox::Yes | QMessageBox::No;
+    box.defaultButton = QMessageBox::No;
+    box.windowIcon = QIcon(kBoxWindowIcon);
+    return MessageBoxes::exec(box) == QMessageBox::Yes;
+}
+
+const QString kNoAddressToSendFrom =
+    QStringLiteral("no message could be sent: the network interface has no IPv4 address, or its socket could not be "
+                   "opened.");
+
+void warnNotSent(const QString& reason)
+{
+    MessageBoxContent box;
+    box.icon = QMessageBox::Warning;
+    box.title = QStringLiteral("Not Sent");
+    box.text = QStringLiteral("Nothing reached the device: %1").arg(reason);
+    box.textFormat = Qt::PlainText;
+    box.windowIcon = QIcon(kBoxWindowIcon);
+    MessageBoxes::exec(box);
+}
+
+QString plainAddress(const QString& text)
+{
+    return canonicalIpv4(text).value_or(text);
 }
 
 void pause(QWidget* dialog, int milliseconds)
@@ -147,12 +201,38 @@ void setLocalAddressesForTesting(const QList<QHostAddress>* addresses)
 
 bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram)
 {
-    if (address.isNull())
-        return false;
-    QUdpSocket socket;
-    if (!socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
-        return false;
-    return socket.writeDatagram(datagram, QHostAddress::Broadcast, port) == datagram.size();
+    return broadcastFromEach({address}, port, port, datagram) == 1;
+}
+
+int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
+                      const QByteArray& datagram)
+{
+    int sent = 0;
+    for (const QHostAddress& address : addresses) {
+        if (address.isNull())
+            continue;
+        QUdpSocket socket;
+        if (socket.bind(address, sourcePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) &&
+            socket.writeDatagram(datagram, QHostAddress::Broadcast, port) == datagram.size())
+            ++sent;
+    }
+    return sent;
+}
+
+int multicastFromEachLocalAddress(const QHostAddress& group, quint16 port, const QByteArray& datagram)
+{
+    int sent = 0;
+    for (const QNetworkInterface& nic : networkContext().usableInterfaces) {
+        for (const QHostAddress& address : ipv4AddressesOf(nic)) {
+            QUdpSocket socket;
+            if (!socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+                continue;
+            socket.setMulticastInterface(nic);
+            if (socket.writeDatagram(datagram, group, port) == datagram.size())
+                ++sent;
+        }
+    }
+    return sent;
 }
 
 } // namespace dialogsupport

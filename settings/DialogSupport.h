@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <optional>
 
+class QDialog;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // What the settings dialogs share: their icon, waits, the web page, sending from the chosen interface.
@@ -54,7 +56,7 @@ void fillCommonFields(const CommonFields& fields, const camInfo& record, const Q
 // Puts the input mask of an address on each edit.
 void setAddressMask(const QList<QLineEdit*>& edits);
 
-// "http://" + ip, with ":port" unless the port is empty, "0" or "80".
+// "http://" + ip (in plain decimal octets), with ":port" unless the port is empty, "0" or "80".
 QUrl websiteUrl(const QString& ip, const QString& webPort);
 
 // Opens the device's web page ("http://" + ip, with the web port unless it is the default) and closes the dialog.
@@ -70,6 +72,24 @@ bool warnTooLong(const std::optional<FieldLimit>& tooLong);
 // Waits in a local event loop with the dialog disabled, so the window keeps painting.
 void pause(QWidget* dialog, int milliseconds);
 
+// Return in a field may press Apply (or nothing when apply is null), never a button that reboots, resets or closes:
+// Qt would otherwise make the first push button of the form the default.
+void makeApplyTheDefault(QDialog* dialog, QPushButton* apply);
+
+// Asks before a factory reset, naming the device; true when the user answered Yes.
+bool confirmFactoryReset(const QString& name, const QString& mac);
+
+// Tells the user that nothing reached the device, and why.
+void warnNotSent(const QString& reason);
+extern const QString kNoAddressToSendFrom;
+
+// An address the user typed, in plain decimal octets ("192.168.001.020" becomes "192.168.1.20"), so that no URL
+// reads an octet as octal or as a host name. A text that is no address comes back unchanged.
+QString plainAddress(const QString& text);
+
+// Tells the user about a text that does not fit its field; true when it did.
+bool warnFieldTooLong(const QString& field, int maxBytes);
+
 // The first IPv4 address of the interface chosen on the device list, or a null address.
 QHostAddress firstAddressOfSelectedInterface();
 // The MAC address of that interface.
@@ -78,7 +98,15 @@ QString macOfSelectedInterface();
 QList<QHostAddress> allLocalIpv4Addresses();
 void setLocalAddressesForTesting(const QList<QHostAddress>* addresses);
 
-// Binds a socket to address:port and, when that works, broadcasts the bytes to 255.255.255.255:port.
+// Binds a socket to address:port and, when that works, broadcasts the bytes to 255.255.255.255:port. True when the
+// whole datagram left.
 bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram);
+// The same from each address (the socket bound to sourcePort, sent to port); how many datagrams left.
+int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
+                      const QByteArray& datagram);
+
+// Sends the bytes to a multicast group from every IPv4 address of every usable interface, each socket bound to that
+// address and the port; how many datagrams left.
+int multicastFromEachLocalAddress(const QHostAddress& group, quint16 port, const QByteArray& datagram);
 
 } // namespace dialogsupport

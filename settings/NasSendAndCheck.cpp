@@ -3,11 +3,13 @@
 #include "platform/LocalWait.h"
 #include "protocols/NasProtocol.h"
 #include "settings/DialogSupport.h"
+#include "ui/MessageBoxes.h"
 
 #include <QUdpSocket>
+#include <QWidget>
 
-std::optional<quint32> NasSendAndCheck::run(const QByteArray& message, const QList<QHostAddress>& fromAddresses,
-                                            const QString& deviceMac, int answerWaitMs)
+NasSendAndCheck::Outcome NasSendAndCheck::run(const QByteArray& message, const QList<QHostAddress>& fromAddresses,
+                                              const QString& deviceMac, int answerWaitMs)
 {
     QUdpSocket answers;
     answers.bind(QHostAddress::AnyIPv4, nasproto::kReplyPort,
@@ -15,11 +17,12 @@ std::optional<quint32> NasSendAndCheck::run(const QByteArray& message, const QLi
     answers.setReadBufferSize(kSocketBufferSize);
     answers.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
 
-    for (const QHostAddress& address : fromAddresses)
-        dialogsupport::broadcastFrom(address, nasproto::kPort, message);
+    Outcome outcome;
+    outcome.sent = dialogsupport::broadcastFromEach(fromAddresses, nasproto::kPort, nasproto::kPort, message) > 0;
+    if (!outcome.sent)
+        return outcome;
     waitInLocalLoop(answerWaitMs);
 
-    std::optional<quint32> errorStatus;
     while (answers.hasPendingDatagrams()) {
         QByteArray datagram(nasproto::kShortReplySize, '\0');
         const qint64 size = answers.readDatagram(datagram.data(), datagram.size());
@@ -28,10 +31,34 @@ std::optional<quint32> NasSendAndCheck::run(const QByteArray& message, const QLi
         datagram.truncate(int(size));
         const auto answer = nasproto::parseAnswer(datagram);
         if (answer && answer->code == nasproto::SetConfiguration && answer->mac == deviceMac && answer->status != 0) {
-            errorStatus = answer->status;
+            outcome.errorStatus = answer->status;
             break;
         }
     }
     answers.close();
-    return errorStatus;
+    return outcome;
+}
+
+bool NasSendAndCheck::runAndTell(QWidget* dialog, const QByteArray& message, const QList<QHostAddress>& fromAddresses,
+                                 const QString& deviceMac, int answerWaitMs)
+{
+    dialogsupport::WaitCursor cursor;
+    dialog->setEnabled(false);
+    const Outcome outcome = run(message, fromAddresses, deviceMac, answerWaitMs);
+    dialog->setEnabled(true);
+    cursor.restore();
+    if (!outcome.sent) {
+        dialogsupport::warnNotSent(dialogsupport::kNoAddressToSendFrom);
+        return false;
+    }
+    if (outcome.errorStatus) {
+        MessageBoxContent box;
+        box.title = QStringLiteral("Setting status:");
+        box.text = nasproto::statusText(*outcome.errorStatus);
+        box.buttons = QMessageBox::Ok;
+        box.windowIcon = QIcon(dialogsupport::kBoxWindowIcon);
+        MessageBoxes::exec(box);
+        return false;
+    }
+    return true;
 }

@@ -41,6 +41,7 @@ NetworkSetup::NetworkSetup(QWidget* parent) : QDialog(parent), m_ui(new Ui::Netw
     connect(m_ui->staticRadio, &QRadioButton::clicked, this, &NetworkSetup::setDHCP);
     connect(m_ui->gotoSite, &QPushButton::clicked, this, &NetworkSetup::gotoSite);
     setAddressMask({m_ui->ipAddress, m_ui->netMask, m_ui->Gateway});
+    makeApplyTheDefault(this, m_ui->applyButton);
     prefillPageLogin(commonFields());
 }
 
@@ -95,7 +96,8 @@ void NetworkSetup::setDHCP()
 
 void NetworkSetup::gotoSite()
 {
-    openWebsite(this, m_ui->ipAddress->text(), m_found.webPort);
+    // Text-protocol replies announce their web port as http_port; the second copy is often empty.
+    openWebsite(this, m_ui->ipAddress->text(), m_found.webPort.isEmpty() ? m_found.httpPort : m_found.webPort);
 }
 
 bool NetworkSetup::unchanged() const
@@ -114,9 +116,9 @@ void NetworkSetup::applyData()
     WaitCursor cursor;
     m_requested.name = m_ui->cameraName->text();
     m_requested.mac = m_ui->macAddress->text();
-    m_requested.ip = m_ui->ipAddress->text();
-    m_requested.netmask = m_ui->netMask->text();
-    m_requested.gateway = m_ui->Gateway->text();
+    m_requested.ip = plainAddress(m_ui->ipAddress->text());
+    m_requested.netmask = plainAddress(m_ui->netMask->text());
+    m_requested.gateway = plainAddress(m_ui->Gateway->text());
     m_user = m_ui->username->text();
     m_password = m_ui->password->text();
 
@@ -172,8 +174,11 @@ void NetworkSetup::applyData()
     }
 
     const QByteArray message = textproto::buildSetMessage(request);
-    for (const QHostAddress& address : allLocalIpv4Addresses())
-        broadcastFrom(address, kPort, message);
+    if (broadcastFromEach(allLocalIpv4Addresses(), kPort, kPort, message) == 0) {
+        cursor.restore();
+        warnNotSent(kNoAddressToSendFrom);
+        return;
+    }
 
     if (m_rebootWanted) {
         pause(this, m_rebootWaitMs);

@@ -1,9 +1,11 @@
 #include "settings/qvNetworkSetup.h"
 
+#include "protocols/Ipv4Text.h"
 #include "protocols/QvBinaryProtocol.h"
 #include "protocols/QvConfigFrames.h"
 #include "settings/AddressValidation.h"
 #include "settings/DialogSupport.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Resources.h"
 #include "ui_qvNetworkSetup.h"
 
@@ -18,7 +20,19 @@ const QStringList kDdnsServices = {"dyn.com", "changeip", "dyndns", "eurodyndns"
 
 QString dnsOrEmpty(const QString& text)
 {
-    return text == QLatin1String("...") ? QString() : text;
+    return isBlankAddress(text) ? QString() : plainAddress(text);
+}
+
+// The DDNS service index a reply carries: its hexadecimal digits, or the small number the bytes themselves hold.
+int ddnsServiceIndex(const QString& provider)
+{
+    bool ok = false;
+    const uint index = provider.toUInt(&ok, 16);
+    if (ok)
+        return int(index);
+    if (provider.size() == 1 && provider.at(0).unicode() < 0x20)
+        return provider.at(0).unicode();
+    return 0;
 }
 } // namespace
 
@@ -36,6 +50,7 @@ qvNetworkSetup::qvNetworkSetup(qint32 sequence, QWidget* parent)
     for (QRadioButton* radio : {m_ui->RadioDHCP, m_ui->RadioPPPoE, m_ui->RadioStaticIp})
         connect(radio, &QRadioButton::clicked, this, &qvNetworkSetup::setIPconfig);
     connect(m_ui->gotoSite, &QPushButton::clicked, this, &qvNetworkSetup::gotoSite);
+    makeApplyTheDefault(this, m_ui->applyChanges);
     prefillPageLogin(commonFields());
 }
 
@@ -67,13 +82,23 @@ void qvNetworkSetup::fillData(const camInfo& record, const QString& user, const 
     m_ui->DownloadPort->setText(record.downloadPort);
     m_ui->RecordingPort->setText(record.recordingPort);
     m_ui->httpPort->setText(record.webPort);
+    // Everything the device reported goes back unchanged unless the user edits it: a change of address must not
+    // switch DDNS off or take a PPPoE device off PPPoE.
     m_ui->PPP_ID->setText(record.pppUser);
     m_ui->PPP_Password->setText(record.pppPassword);
+    m_ui->PPP_Confirm->setText(record.pppPassword);
+    m_ui->groupBoxDDNS->setChecked(record.ddnsEnabled);
+    const int ddnsIndex = ddnsServiceIndex(record.ddnsProvider);
+    m_ui->DDNSdropdown->setCurrentIndex(ddnsIndex < m_ui->DDNSdropdown->count() ? ddnsIndex : 0);
     m_ui->DDNS_ID->setText(record.ddnsId);
+    m_ui->DDNS_Password->setText(record.ddnsPassword);
+    m_ui->DDNS_Confirm->setText(record.ddnsPassword);
     m_ui->DDNS_VidServer->setText(record.ddnsServer);
     const bool dhcp = record.dhcp == QLatin1String("true");
+    const bool pppoe = !dhcp && record.addressModeByte == 'P';
     m_ui->RadioDHCP->setChecked(dhcp);
-    m_ui->RadioStaticIp->setChecked(!dhcp);
+    m_ui->RadioPPPoE->setChecked(pppoe);
+    m_ui->RadioStaticIp->setChecked(!dhcp && !pppoe);
     setIPconfig();
 }
 
@@ -108,10 +133,10 @@ qvconfig::SetConfiguration qvNetworkSetup::settingsFromForm() const
     s.addressMode = m_ui->RadioDHCP->isChecked() ? 'D' : m_ui->RadioStaticIp->isChecked() ? 'S' : 'P';
     s.pppId = m_ui->PPP_ID->text();
     s.pppPassword = m_ui->PPP_Password->text();
-    s.ip = m_ui->IP->text();
-    s.netmask = m_ui->NetMask->text();
+    s.ip = plainAddress(m_ui->IP->text());
+    s.netmask = plainAddress(m_ui->NetMask->text());
     s.macText = m_ui->MacAddress->text();
-    s.gateway = m_ui->Gateway->text();
+    s.gateway = plainAddress(m_ui->Gateway->text());
     s.primaryDns = dnsOrEmpty(m_ui->PrimaryDNS->text());
     s.altDns = dnsOrEmpty(m_ui->AltDNS->text());
     s.ddnsEnabled = m_ui->groupBoxDDNS->isChecked();
@@ -130,9 +155,37 @@ qvconfig::SetConfiguration qvNetworkSetup::settingsFromForm() const
     return s;
 }
 
-void qvNetworkSetup::send(const QByteArray& frame)
+bool qvNetworkSetup::send(const QByteArray& frame)
 {
-    broadcastFrom(firstAddressOfSelectedInterface(), qvbinary::kPort, frame);
+    if (!broadcastFrom(firstAddressOfSelectedInterface(), qvbinary::kPort, frame))
+        return false;
+    emit incrementsequence();
+    return true;
+}
+
+bool qvNetworkSetup::confirmationsMatch() const
+{
+    const struct
+    {
+        bool inUse;
+        QLineEdit* password;
+        QLineEdit* confirm;
+        const char* field;
+    } pairs[] = {{m_ui->RadioPPPoE->isChecked(), m_ui->PPP_Password, m_ui->PPP_Confirm, "PPPoE Password"},
+                 {m_ui->groupBoxDDNS->isChecked(), m_ui->DDNS_Password, m_ui->DDNS_Confirm, "DDNS Password"}};
+    for (const auto& pair : pairs) {
+        if (pair.inUse && pair.password->text() != pair.confirm->text()) {
+            MessageBoxContent box;
+            box.icon = QMessageBox::Warning;
+            box.title = QStringLiteral("Passwords Differ");
+            box.text = QStringLiteral("%1 and its confirmation differ. Nothing was sent.").arg(pair.field);
+            box.textFormat = Qt::PlainText;
+            box.windowIcon = QIcon(kBoxWindowIcon);
+            MessageBoxes::exec(box);
+            return false;
+        }
+    }
+    return true;
 }
 
 void qvNetworkSetup::on_applyChanges_clicked()
@@ -140,19 +193,24 @@ void qvNetworkSetup::on_applyChanges_clicked()
     if (warnImproperAddresses({m_ui->IP->text(), m_ui->NetMask->text(), m_ui->Gateway->text(), m_ui->PrimaryDNS->text(),
                                m_ui->AltDNS->text()}))
         return;
+    if (!confirmationsMatch())
+        return;
     const qvconfig::SetConfiguration settings = settingsFromForm();
     if (warnTooLong(qvconfig::fieldTooLong(settings)))
         return;
 
     const qvconfig::FrameAddress address{quint32(m_sequence), macOfSelectedInterface(), m_ui->MacAddress->text()};
+    bool sent = false;
     {
         WaitCursor cursor;
-        send(qvconfig::buildSetConfigurationFrame(address, settings));
-        emit incrementsequence();
+        sent = send(qvconfig::buildSetConfigurationFrame(address, settings));
+    }
+    if (!sent) {
+        warnNotSent(kNoAddressToSendFrom);
+        return;
     }
     pause(this, m_afterSetMs);
     send(qvconfig::buildRebootFrame(address));
-    emit incrementsequence();
     pause(this, m_afterRebootMs);
     close();
 }
@@ -160,7 +218,12 @@ void qvNetworkSetup::on_applyChanges_clicked()
 void qvNetworkSetup::on_Reboot_clicked()
 {
     WaitCursor cursor;
-    send(qvconfig::buildRebootFrame({quint32(m_sequence), macOfSelectedInterface(), m_ui->MacAddress->text()}));
-    emit incrementsequence();
+    const bool sent =
+        send(qvconfig::buildRebootFrame({quint32(m_sequence), macOfSelectedInterface(), m_ui->MacAddress->text()}));
+    cursor.restore();
+    if (!sent) {
+        warnNotSent(kNoAddressToSendFrom);
+        return;
+    }
     close();
 }

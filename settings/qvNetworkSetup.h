@@ -44,7 +44,9 @@ public slots:
 private:
     dialogsupport::CommonFields commonFields() const;
     qvconfig::SetConfiguration settingsFromForm() const;
-    void send(const QByteArray& frame);
+    // Broadcasts a frame and advances the sequence; false when nothing left.
+    bool send(const QByteArray& frame);
+    bool confirmationsMatch() const;
 
     Ui::qvNetworkSetup* m_ui;
     camInfo m_found;

@@ -1,6 +1,7 @@
 #include "settings/sbNetworkSetup.h"
 
 #include "protocols/ByteReader.h"
+#include "protocols/Ipv4Text.h"
 #include "protocols/NasProtocol.h"
 #include "settings/AddressValidation.h"
 #include "settings/DialogSupport.h"
@@ -36,6 +37,7 @@ sbNetworkSetup::sbNetworkSetup(QWidget* parent)
     setIPconfig();
     m_ui->groupBoxPorts->hide();
     resize(340, 490);
+    makeApplyTheDefault(this, m_ui->applyChanges);
     prefillPageLogin(commonFields());
 }
 
@@ -102,19 +104,19 @@ void sbNetworkSetup::on_applyChanges_clicked()
         return;
     if (warnTooLong(nasproto::credentialTooLong(credentials())))
         return;
-    WaitCursor cursor;
     m_requested.name = m_ui->CamName->text();
     m_requested.mac = m_ui->MacAddress->text();
-    m_requested.ip = m_ui->IP->text();
-    m_requested.netmask = m_ui->NetMask->text();
-    m_requested.gateway = m_ui->Gateway->text();
+    m_requested.ip = plainAddress(m_ui->IP->text());
+    m_requested.netmask = plainAddress(m_ui->NetMask->text());
+    m_requested.gateway = plainAddress(m_ui->Gateway->text());
 
     nasproto::SetConfigurationFields fields;
     fields.dhcp = m_ui->RadioDHCP->isChecked();
     fields.ip = m_requested.ip;
     fields.netmask = m_requested.netmask;
     fields.gateway = m_requested.gateway;
-    fields.dns = m_ui->PrimaryDNS->text();
+    // A blank DNS edit reads "...", which is no address: the camera gets an empty text, as the binary frame does.
+    fields.dns = isBlankAddress(m_ui->PrimaryDNS->text()) ? QString() : plainAddress(m_ui->PrimaryDNS->text());
     fields.webPort = quint16(m_ui->WebPort->text().toUInt());
     fields.controlPort = quint16(m_ui->ControlPort->text().toUInt());
     fields.videoPort = quint16(m_ui->VideoPort->text().toUInt());
@@ -125,40 +127,34 @@ void sbNetworkSetup::on_applyChanges_clicked()
     // A device that answers by unicast reaches only one of two sockets on the port: while the set is checked,
     // the checking socket is the only one, so an error answer cannot slip past it.
     m_answers->close();
-    setEnabled(false);
-    const auto errorStatus =
-        NasSendAndCheck::run(message, {firstAddressOfSelectedInterface()}, m_requested.mac, m_answerWaitMs);
-    setEnabled(true);
+    const bool accepted = NasSendAndCheck::runAndTell(this, message, {firstAddressOfSelectedInterface()},
+                                                      m_requested.mac, m_answerWaitMs);
     listenForAnswers();
-    cursor.restore();
-    if (errorStatus) {
-        MessageBoxContent box;
-        box.title = QStringLiteral("Setting status:");
-        box.text = nasproto::statusText(*errorStatus);
-        box.buttons = QMessageBox::Ok;
-        box.windowIcon = QIcon(kBoxWindowIcon);
-        MessageBoxes::exec(box);
-        return;
-    }
-    close();
+    if (accepted)
+        close();
+}
+
+bool sbNetworkSetup::sendCommand(nasproto::Command command)
+{
+    if (warnTooLong(nasproto::credentialTooLong(credentials())))
+        return false;
+    const bool sent = broadcastFrom(firstAddressOfSelectedInterface(), nasproto::kPort,
+                                    nasproto::buildCommandMessage(m_found.rawReply, command, credentials()));
+    if (!sent)
+        warnNotSent(kNoAddressToSendFrom);
+    return sent;
 }
 
 void sbNetworkSetup::on_Reboot_clicked()
 {
-    if (warnTooLong(nasproto::credentialTooLong(credentials())))
-        return;
-    WaitCursor cursor;
-    broadcastFrom(firstAddressOfSelectedInterface(), nasproto::kPort,
-                  nasproto::buildCommandMessage(m_found.rawReply, nasproto::Reboot, credentials()));
-    close();
+    if (sendCommand(nasproto::Reboot))
+        close();
 }
 
 void sbNetworkSetup::factoryDefault()
 {
-    if (warnTooLong(nasproto::credentialTooLong(credentials())))
-        return;
-    broadcastFrom(firstAddressOfSelectedInterface(), nasproto::kPort,
-                  nasproto::buildCommandMessage(m_found.rawReply, nasproto::FactoryReset, credentials()));
+    if (confirmFactoryReset(m_found.name, m_found.mac))
+        sendCommand(nasproto::FactoryReset);
 }
 
 void sbNetworkSetup::receiveFact()

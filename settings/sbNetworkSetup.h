@@ -7,7 +7,8 @@
 class QUdpSocket;
 namespace nasproto {
 struct Credentials;
-}
+enum Command : quint32;
+} // namespace nasproto
 namespace dialogsupport {
 struct CommonFields;
 }
@@ -44,6 +45,8 @@ private:
     dialogsupport::CommonFields commonFields() const;
     nasproto::Credentials credentials() const;
     void listenForAnswers();
+    // Sends a reboot or factory reset; false (after telling the user) when nothing left.
+    bool sendCommand(nasproto::Command command);
 
     Ui::sbNetworkSetup* m_ui;
     camInfo m_found;

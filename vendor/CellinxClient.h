@@ -27,18 +27,6 @@ struct CellinxCamera
     quint32 number2 = 0;
 };
 
-// The settings handed to the library's set-network entry point.
-struct CellinxNetworkSettings
-{
-    std::array<quint8, 6> mac{};
-    quint8 addressMode = 0; // 0 DHCP, 1 static, 2 PPPoE
-    QByteArray ip;
-    QByteArray netmask;
-    QByteArray gateway;
-    QByteArray dns;
-    std::array<QByteArray, 3> texts;
-};
-
 // The Cellinx client library as the program uses it. One object is one client context: init, any number of
 // searches, fetches and set-network calls, then one release.
 class ICellinxClient
@@ -52,7 +40,8 @@ public:
     virtual int search(int mode, int reserved) = 0;
     // Above 0 when one camera's settings were written to out.
     virtual int fetch(CellinxCamera* out) = 0;
-    // 0 when the camera accepted the change.
-    virtual int setNetwork(const CellinxNetworkSettings& settings) = 0;
+    // Hands the library a network record (its layout is the protocol code's; the device's six MAC bytes come
+    // first). 0 when the camera accepted the change.
+    virtual int setNetwork(const QByteArray& networkRecord) = 0;
     virtual void release() = 0;
 };

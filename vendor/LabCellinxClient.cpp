@@ -111,22 +111,18 @@ int LabCellinxClient::fetch(CellinxCamera* out)
     return 1;
 }
 
-int LabCellinxClient::setNetwork(const CellinxNetworkSettings& settings)
+int LabCellinxClient::setNetwork(const QByteArray& networkRecord)
 {
-    if (!m_socket)
+    if (!m_socket || networkRecord.size() < 6)
         return -1;
+    std::array<quint8, 6> mac{};
+    for (int i = 0; i < 6; ++i)
+        mac[size_t(i)] = quint8(networkRecord.at(i));
     const int sequence = m_nextSequence++;
     const QJsonObject request{{"op", "cellinx.setNetwork"},
                               {"seq", sequence},
-                              {"mac", labwire::formatMac(settings.mac)},
-                              {"addressMode", int(settings.addressMode)},
-                              {"ip", QString::fromLatin1(settings.ip)},
-                              {"netmask", QString::fromLatin1(settings.netmask)},
-                              {"gateway", QString::fromLatin1(settings.gateway)},
-                              {"dns", QString::fromLatin1(settings.dns)},
-                              {"text1", QString::fromUtf8(settings.texts[0])},
-                              {"text2", QString::fromUtf8(settings.texts[1])},
-                              {"text3", QString::fromUtf8(settings.texts[2])}};
+                              {"mac", labwire::formatMac(mac)},
+                              {"record", QString::fromLatin1(networkRecord.toHex())}};
     m_socket->writeDatagram(labwire::encode(request), QHostAddress::Broadcast, labwire::kCellinxPort);
 
     QDeadlineTimer deadline(kSetNetworkTimeoutMs);

@@ -22,7 +22,7 @@ public:
     void version(CellinxVersion* out) override;
     int search(int mode, int reserved) override;
     int fetch(CellinxCamera* out) override;
-    int setNetwork(const CellinxNetworkSettings& settings) override;
+    int setNetwork(const QByteArray& networkRecord) override;
     void release() override;
 
     static constexpr int kSetNetworkTimeoutMs = 3000;

@@ -81,7 +81,7 @@ public:
         *out = m_cameras.at(m_next++);
         return 1;
     }
-    int setNetwork(const CellinxNetworkSettings&) override { return -1; }
+    int setNetwork(const QByteArray&) override { return -1; }
     void release() override { *m_calls << "cellinx release"; }
 
 private:

@@ -81,7 +81,7 @@ void TestDetailRequests::credentialsNeverChangeTheHost()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
-    for (const QString& type : {"SB", "KSR", "ETRO", "TVT"}) {
+    for (const char* type : {"SB", "KSR", "ETRO", "TVT"}) {
         const QUrl url = *snapshotUrl(device(type), user, password);
         QVERIFY(url.isValid());
         // Read back from its text form, as a reply carries it.
@@ -112,7 +112,7 @@ void TestDetailRequests::uptime()
     const auto uptime = uptimeFromBody(body);
     QTEST(bool(uptime), "found");
     QTEST(uptime.value_or(QString()), "uptime");
-    for (const QString& type : {"SB", "DEVE", "MINI", "iSCSI"})
+    for (const char* type : {"SB", "DEVE", "MINI", "iSCSI"})
         QCOMPARE(uptimeUrl(device(type), "u", "p")->path(), QStringLiteral("/cgi-bin/admin/about.cgi"));
     QVERIFY(!uptimeUrl(device("QV"), "u", "p"));
 }

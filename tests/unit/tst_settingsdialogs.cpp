@@ -220,18 +220,20 @@ void TestSettingsDialogs::textDialogPaths_data()
     QTest::newRow("nothing changed") << "true"
                                      << "2.6.0821" << false << "Lobby" << int(QMessageBox::Yes)
                                      << QStringList{"No Changes Made"} << true;
+    // Nothing can be sent here (no local address): a change ends in "Not Sent" with the dialog still open. The
+    // boxes after a send are checked in the lab.
     QTest::newRow("new name, current firmware")
         << "true"
-        << "2.6.0821" << false << "Hall" << int(QMessageBox::Yes) << QStringList{"Changes Made"} << true;
+        << "2.6.0821" << false << "Hall" << int(QMessageBox::Yes) << QStringList{"Not Sent"} << false;
     QTest::newRow("old firmware, reboot refused") << "true"
                                                   << "2.5.1000" << false << "Hall" << int(QMessageBox::No)
                                                   << QStringList{"Reboot Required", "Change Canceled"} << false;
     QTest::newRow("static camera, reboot accepted") << "false"
                                                     << "2.5.1000" << false << "Hall" << int(QMessageBox::Yes)
-                                                    << QStringList{"Reboot Required", "Manual Reboot Required"} << true;
+                                                    << QStringList{"Reboot Required", "Not Sent"} << false;
     QTest::newRow("to DHCP, reboot accepted") << "false"
                                               << "2.5.1000" << true << "Lobby" << int(QMessageBox::Yes)
-                                              << QStringList{"Reboot Required", "Manual Reboot Required"} << true;
+                                              << QStringList{"Reboot Required", "Not Sent"} << false;
 }
 
 void TestSettingsDialogs::textDialogPaths()
@@ -263,11 +265,16 @@ void TestSettingsDialogs::textDialogPaths()
         {"Change Canceled", "No changes were applied to the camera."},
         {"Manual Reboot Required", "Changes successfully made. The application, however, could not connect to the "
                                    "camera to reboot it. A manual reboot is required."},
+        {"Not Sent", "Nothing reached the device: no message could be sent: the network interface has no IPv4 "
+                     "address, or its socket could not be opened."},
     };
     for (const MessageBoxContent& box : qAsConst(m_boxes)) {
         QCOMPARE(box.text, texts.value(box.title));
         const bool question = box.title == QLatin1String("Reboot Required");
-        QCOMPARE(box.icon, question ? QMessageBox::Question : QMessageBox::Information);
+        const bool notSent = box.title == QLatin1String("Not Sent");
+        QCOMPARE(box.icon, question  ? QMessageBox::Question
+                           : notSent ? QMessageBox::Warning
+                                     : QMessageBox::Information);
         QCOMPARE(box.buttons, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     }
     dialog.close();
@@ -368,9 +375,11 @@ void TestSettingsDialogs::binaryDialogChecksEveryAddressAndLength()
     m_boxes.clear();
     child<QLineEdit>(&dialog, "PPP_ID")->setText(QString(32, 'x'));
     child<QPushButton>(&dialog, "applyChanges")->click();
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(sent.count(), 2); // set, then reboot
-    QVERIFY(!dialog.isVisible());
+    QCOMPARE(m_boxes.size(), 1); // the chosen interface has no address: nothing left, nothing counted
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Not Sent"));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(dialog.isVisible());
+    dialog.close();
 }
 
 void TestSettingsDialogs::sbDialogFillAndLimits()
@@ -406,8 +415,10 @@ void TestSettingsDialogs::sbDialogFillAndLimits()
     m_boxes.clear();
     child<QLineEdit>(&dialog, "Password")->setText(QString(63, 'p'));
     child<QPushButton>(&dialog, "applyChanges")->click();
-    QVERIFY(m_boxes.isEmpty()); // no answer came: taken as accepted
-    QVERIFY(!dialog.isVisible());
+    QCOMPARE(m_boxes.size(), 1); // nothing left, so nothing was accepted
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Not Sent"));
+    QVERIFY(dialog.isVisible());
+    dialog.close();
 }
 
 QTEST_MAIN(TestSettingsDialogs)
