@@ -2,6 +2,7 @@
 
 #include "discovery/NetworkContext.h"
 #include "protocols/NasApplianceMessages.h"
+#include "record/FamilyRules.h"
 #include "settings/ApplianceSettings.h"
 #include "settings/DialogSupport.h"
 #include "settings/NasSendAndCheck.h"
@@ -101,7 +102,8 @@ void BeesNetworkSetup::on_Cancel_BEES_clicked()
 
 void BeesNetworkSetup::on_applyChanges_BEES_clicked()
 {
-    const bool mini = m_ui->CamName_BEES->text().contains(QLatin1String("MINI"));
+    // A MINI is known by its record type too: its model text need not name it.
+    const bool mini = m_found.type == family::MINI || m_ui->CamName_BEES->text().contains(QLatin1String("MINI"));
     const nasproto::Registration registration{m_ui->comboBox_Registrant->currentText(), m_ui->company->text(),
                                               m_ui->user_Name->text(), m_ui->email->text(), m_ui->phone->text()};
     const auto build = [&](const appliance::ApplyRequest& request) -> std::optional<QByteArray> {
