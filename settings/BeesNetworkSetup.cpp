@@ -82,6 +82,7 @@ void BeesNetworkSetup::showVolumes()
         m_ui->email->setText(m_found.email);
         m_ui->phone->setText(m_found.phone);
         adjustSize();
+        resize(qMax(width(), 340), height()); // room for a company name or e-mail address
     }
 }
 

@@ -82,6 +82,7 @@ void EtroNetworkSetup::fillData(const camInfo& record, QString* user, QString* p
     m_ui->grBoxIp->setEnabled(!dhcp);
     m_ui->RadioPPPoE->hide();
     m_ui->grBoxPppoe->hide();
+    resize(width(), minimumSizeHint().height()); // no room left where the hidden PPPoE group was
     m_ui->PrimaryDNS->setText(record.dns);
     m_ui->PPP_ID->setText(record.pppUser);
     m_ui->PPP_Password->setText(record.pppPassword);

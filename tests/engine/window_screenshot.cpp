@@ -1,9 +1,12 @@
-// Opens the window, scans the lab and saves a picture of the result: scoutrix-window-screenshot OUT.png [USER PASS]
-// Runs only inside the lab (tests/lab/lab.py), under a real or virtual X display.
+// Opens the window, scans the lab and saves a picture of the result:
+//   scoutrix-window-screenshot OUT.png [USER PASS [TYPE...]]
+// With device types, it then opens the settings dialog of the first device of each type and saves a picture of it
+// beside OUT.png (dialog-TYPE.png). Runs only inside the lab (tests/lab/lab.py), under a real or virtual X display.
 #include "app/CStyleSheet.h"
 #include "app/MainWindow.h"
 #include "devicelist/UDiscoverForm.h"
 #include "discovery/NetworkContext.h"
+#include "record/FamilyRules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +15,37 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+
+namespace {
+
+// Opens the settings dialog of the first device of the type, lets it settle (a Hitron dialog probes first), saves
+// its picture and closes it.
+bool saveDialogPicture(UDiscoverForm& page, const QString& type, const QString& path)
+{
+    QString mac;
+    for (const camInfo& record : *page.foundDevices()) {
+        const bool cellinx = record.mac.toUpper().startsWith(kCellinxMacPrefix);
+        const QString key = cellinx && record.type == family::SB ? UDiscoverForm::kCellinxDialogKey : record.type;
+        if (key == type && (mac.isEmpty() || record.mac < mac))
+            mac = record.mac;
+    }
+    if (mac.isEmpty()) {
+        fprintf(stderr, "no device of type %s\n", qPrintable(type));
+        return false;
+    }
+    bool saved = false;
+    QTimer::singleShot(2500, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        saved = dialog && dialog->grab().save(path);
+        fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+        if (dialog)
+            dialog->close();
+    });
+    page.networkSetup(mac);
+    return saved;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -37,11 +71,15 @@ int main(int argc, char* argv[])
         page->findChild<QLineEdit*>("editPassword")->setText(args.at(3));
         page->findChild<QPushButton*>("upushBtnLogIn")->click();
     }
+    const QStringList dialogTypes = args.mid(4);
     QObject::connect(&window.engine(), &CDiscoverDevices::finished, &app, [&] {
         // Give thumbnails and details a moment to arrive, then take the picture.
         QTimer::singleShot(3000, &app, [&] {
-            const bool saved = window.grab().save(output);
+            bool saved = window.grab().save(output);
             fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(output));
+            for (const QString& type : dialogTypes)
+                saved = saveDialogPicture(*page, type, QFileInfo(output).dir().filePath("dialog-" + type + ".png")) &&
+                        saved;
             app.exit(saved ? 0 : 1);
         });
     });
