@@ -14,18 +14,12 @@ namespace appliance {
 
 void fill(const ApplianceFields& fields, const camInfo& record, const QString& user, const QString& password)
 {
-    fields.name->setText(record.model);
-    fields.mac->setText(record.mac);
-    fields.mac->setReadOnly(true);
-    fields.ip->setText(record.ip);
-    fields.netmask->setText(record.netmask);
-    fields.gateway->setText(record.gateway);
-    fields.user->setText(user);
-    fields.password->setText(password);
+    fillCommonFields({fields.name, fields.mac, fields.ip, fields.netmask, fields.gateway, fields.user, fields.password},
+                     record, user, password);
+    fields.name->setText(record.model); // appliances go by their model
     const bool dhcp = record.dhcp == QLatin1String("true");
     fields.dhcp->setChecked(dhcp);
     fields.staticIp->setChecked(!dhcp);
-    fields.ip->setFocus();
 }
 
 void setIpConfig(const ApplianceFields& fields)

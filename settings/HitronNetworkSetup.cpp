@@ -77,6 +77,9 @@ HitronNetworkSetup::HitronNetworkSetup(QWidget* parent)
 
 HitronNetworkSetup::~HitronNetworkSetup()
 {
+    // Replies still running are aborted with their manager, after the form is gone: they must not reach it.
+    disconnect(m_manager, nullptr, this, nullptr);
+    disconnect(m_factoryManager, nullptr, this, nullptr);
     m_timer->stop();
     m_socket->close();
     setBusy(false);

@@ -74,6 +74,8 @@ iSCSINetworkSetup::iSCSINetworkSetup(QWidget* parent)
 
 iSCSINetworkSetup::~iSCSINetworkSetup()
 {
+    // Replies still running are aborted with their manager, after the form is gone: they must not reach it.
+    disconnect(m_manager, nullptr, this, nullptr);
     delete m_ui;
 }
 

@@ -60,6 +60,8 @@ tvtNetworkSetup::tvtNetworkSetup(QWidget* parent)
 
 tvtNetworkSetup::~tvtNetworkSetup()
 {
+    // Replies still running are aborted with their manager, after the form is gone: they must not reach it.
+    disconnect(m_manager, nullptr, this, nullptr);
     if (m_busy)
         QApplication::restoreOverrideCursor();
     delete m_ui;
