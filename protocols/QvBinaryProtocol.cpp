@@ -156,4 +156,15 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     return record;
 }
 
+int ddnsServiceIndex(const QString& provider)
+{
+    bool ok = false;
+    const uint index = provider.toUInt(&ok, 16);
+    if (ok)
+        return int(index);
+    if (provider.size() == 1 && provider.at(0).unicode() < 0x20)
+        return provider.at(0).unicode();
+    return 0;
+}
+
 } // namespace qvbinary

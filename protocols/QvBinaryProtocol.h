@@ -54,4 +54,8 @@ QString dottedVersion(const QByteArray& fourBytes);
 // A discovery reply as a record; no record when its MAC field is empty (this also drops our own probe).
 std::optional<camInfo> parseReply(const QByteArray& datagram);
 
+// The DDNS service index a reply's provider field carries: its hexadecimal digits, or the small number its bytes
+// hold; 0 when neither.
+int ddnsServiceIndex(const QString& provider);
+
 } // namespace qvbinary

@@ -1,5 +1,6 @@
 #include "settings/DialogSupport.h"
 
+#include "discovery/DatagramSender.h"
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
 #include "platform/LocalWait.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QPushButton>
-#include <QUdpSocket>
 #include <QWidget>
 
 namespace dialogsupport {
@@ -207,32 +207,12 @@ bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& 
 int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
                       const QByteArray& datagram)
 {
-    int sent = 0;
-    for (const QHostAddress& address : addresses) {
-        if (address.isNull())
-            continue;
-        QUdpSocket socket;
-        if (socket.bind(address, sourcePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint) &&
-            socket.writeDatagram(datagram, QHostAddress::Broadcast, port) == datagram.size())
-            ++sent;
-    }
-    return sent;
+    return datagrams::broadcastFromEach(addresses, sourcePort, port, datagram);
 }
 
 int multicastFromEachLocalAddress(const QHostAddress& group, quint16 port, const QByteArray& datagram)
 {
-    int sent = 0;
-    for (const QNetworkInterface& nic : networkContext().usableInterfaces) {
-        for (const QHostAddress& address : ipv4AddressesOf(nic)) {
-            QUdpSocket socket;
-            if (!socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
-                continue;
-            socket.setMulticastInterface(nic);
-            if (socket.writeDatagram(datagram, group, port) == datagram.size())
-                ++sent;
-        }
-    }
-    return sent;
+    return datagrams::multicastFromEachLocalAddress(group, port, datagram);
 }
 
 } // namespace dialogsupport

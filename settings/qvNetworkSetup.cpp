@@ -23,17 +23,6 @@ QString dnsOrEmpty(const QString& text)
     return isBlankAddress(text) ? QString() : plainAddress(text);
 }
 
-// The DDNS service index a reply carries: its hexadecimal digits, or the small number the bytes themselves hold.
-int ddnsServiceIndex(const QString& provider)
-{
-    bool ok = false;
-    const uint index = provider.toUInt(&ok, 16);
-    if (ok)
-        return int(index);
-    if (provider.size() == 1 && provider.at(0).unicode() < 0x20)
-        return provider.at(0).unicode();
-    return 0;
-}
 } // namespace
 
 qvNetworkSetup::qvNetworkSetup(qint32 sequence, QWidget* parent)
@@ -88,7 +77,7 @@ void qvNetworkSetup::fillData(const camInfo& record, const QString& user, const 
     m_ui->PPP_Password->setText(record.pppPassword);
     m_ui->PPP_Confirm->setText(record.pppPassword);
     m_ui->groupBoxDDNS->setChecked(record.ddnsEnabled);
-    const int ddnsIndex = ddnsServiceIndex(record.ddnsProvider);
+    const int ddnsIndex = qvbinary::ddnsServiceIndex(record.ddnsProvider);
     m_ui->DDNSdropdown->setCurrentIndex(ddnsIndex < m_ui->DDNSdropdown->count() ? ddnsIndex : 0);
     m_ui->DDNS_ID->setText(record.ddnsId);
     m_ui->DDNS_Password->setText(record.ddnsPassword);

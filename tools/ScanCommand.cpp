@@ -5,6 +5,7 @@
 #include "tools/ScanOptions.h"
 #include "tools/ScanOutput.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QTextStream>
@@ -17,11 +18,18 @@ constexpr int kUsageError = 2;
 
 int fail(const QString& message)
 {
-    QTextStream(stderr) << "scoutrix-scan: " << message << '\n';
+    QTextStream(stderr) << QCoreApplication::applicationName() << ": " << message << '\n';
     return kUsageError;
 }
 
-// The index of the interface in the usable list, or a message saying why it cannot be scanned.
+void write(const QByteArray& bytes)
+{
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+} // namespace
+
 int chooseInterface(const QString& name, QString* error)
 {
     const QList<QNetworkInterface>& usable = networkContext().usableInterfaces;
@@ -44,14 +52,6 @@ int chooseInterface(const QString& name, QString* error)
                      .arg(name);
     return -1;
 }
-
-void write(const QByteArray& bytes)
-{
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    fflush(stdout);
-}
-
-} // namespace
 
 int runScanCommand(const QStringList& arguments)
 {
