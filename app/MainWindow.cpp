@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/BulkDialogs.h"
 #include "app/SettingsDialogs.h"
 #include "devicelist/UDiscoverForm.h"
 #include "platform/HostCommands.h"
@@ -41,6 +42,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::Main
     connect(page, &UDiscoverForm::incrementQVSequence, &m_engine, &CDiscoverDevices::incrementQVSequence);
     page->setSequenceCounter(m_engine.sequenceCounter());
     registerSettingsDialogs(*page);
+    registerBulkDialogs(*page);
 }
 
 MainWindow::~MainWindow()

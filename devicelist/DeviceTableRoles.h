@@ -1,14 +1,6 @@
 #pragma once
 
-#include <Qt>
-
-// Item-data roles of the device tables.
-enum DeviceTableRole {
-    TypeRole = Qt::UserRole + 1,
-    CategoryRole = Qt::UserRole + 2,
-    MacRole = Qt::UserRole + 3,
-    PingIpRole = Qt::UserRole + 4,
-};
+#include "ui/ItemRoles.h"
 
 // Columns of the device table.
 enum DeviceTableColumn {

@@ -293,12 +293,12 @@ camInfo UDiscoverForm::getCameraFromIP(const QString& ip)
 
 QStringList UDiscoverForm::checkedMacs() const
 {
+    // In the order the user sees the rows: the view's sort, through the proxy, in either direction.
     QStringList macs;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (!m_proxy->mapFromSource(m_model->index(row, ColumnCheck)).isValid())
-            continue;
-        const QStandardItem* item = m_model->item(row, ColumnCheck);
-        if (item->isCheckable() && item->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, ColumnCheck));
+        const QStandardItem* item = m_model->itemFromIndex(source);
+        if (item && item->isCheckable() && item->data(Qt::CheckStateRole).toInt() == Qt::Checked)
             macs << item->data(MacRole).toString();
     }
     return macs;
@@ -444,13 +444,8 @@ void UDiscoverForm::pingTest(const QString& ip)
     hostCommands().startPingConsole(ip);
 }
 
-void UDiscoverForm::runOnSelection(const QString& title, const SelectionAction& action, bool sortFirst)
+void UDiscoverForm::runOnSelection(const QString& title, const SelectionAction& action)
 {
-    if (sortFirst) {
-        // The bulk functions take devices in the order the table shows them.
-        const int column = m_ui->utableDiscover->horizontalHeader()->sortIndicatorSection();
-        m_model->sort(column, Qt::AscendingOrder);
-    }
     const QStringList macs = checkedMacs();
     if (macs.isEmpty()) {
         MessageBoxes::information(title, QStringLiteral("Not found selected checkbox."));
@@ -464,12 +459,12 @@ void UDiscoverForm::runOnSelection(const QString& title, const SelectionAction& 
 
 void UDiscoverForm::clickedMultiIpSetting()
 {
-    runOnSelection(QStringLiteral("Bulk IP assignment"), m_bulkIpAction, true);
+    runOnSelection(QStringLiteral("Bulk IP assignment"), m_bulkIpAction);
 }
 
 void UDiscoverForm::clickedMultiPwSetting()
 {
-    runOnSelection(QStringLiteral("Bulk password assignment"), m_bulkPasswordAction, true);
+    runOnSelection(QStringLiteral("Bulk password assignment"), m_bulkPasswordAction);
 }
 
 void UDiscoverForm::clickedFwUpgrade()

@@ -115,7 +115,7 @@ private:
     void showLoggedIn(const QString& user, const QString& labelText);
     void showLoggedOut();
     void openDevicePage(const camInfo& record);
-    void runOnSelection(const QString& title, const SelectionAction& action, bool sortFirst);
+    void runOnSelection(const QString& title, const SelectionAction& action);
     QStandardItem* thumbnailItemForReply(QNetworkReply* reply);
     QStandardItem* cellOfMac(const QString& mac, int column) const;
     void showCellinxValue(QNetworkReply* reply, int column);

@@ -2,19 +2,29 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
+// Runs the command and returns what it printed. The wait is a local event loop, so a window keeps painting while a
+// slow command runs; it ends at the time limit.
 QString runAndRead(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(IHostCommands::kCommandTimeoutMs, &loop, &QEventLoop::quit);
     process.start(program, arguments);
-    if (!process.waitForFinished(IHostCommands::kCommandTimeoutMs)) {
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);
     }

@@ -10,11 +10,13 @@ MessageBoxes::Interceptor& interceptor()
 
 const QString MessageBoxes::kCentredParagraphs = QStringLiteral("p {text-align: center;}");
 
-QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxContent& content)
+namespace {
+void build(QMessageBox& box, const MessageBoxContent& content)
 {
-    if (interceptor())
-        return interceptor()(content);
-    QMessageBox box(content.icon, content.title, content.text, content.buttons);
+    box.setIcon(content.icon);
+    box.setWindowTitle(content.title);
+    box.setText(content.text);
+    box.setStandardButtons(content.buttons);
     box.setTextFormat(content.textFormat);
     if (!content.styleSheet.isEmpty())
         box.setStyleSheet(content.styleSheet);
@@ -22,7 +24,29 @@ QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxContent& content)
         box.setDefaultButton(content.defaultButton);
     if (!content.windowIcon.isNull())
         box.setWindowIcon(content.windowIcon);
+}
+} // namespace
+
+QMessageBox::StandardButton MessageBoxes::exec(const MessageBoxContent& content)
+{
+    if (interceptor())
+        return interceptor()(content);
+    QMessageBox box;
+    build(box, content);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void MessageBoxes::show(const MessageBoxContent& content)
+{
+    if (interceptor()) {
+        interceptor()(content);
+        return;
+    }
+    auto* box = new QMessageBox;
+    build(*box, content);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 QMessageBox::StandardButton MessageBoxes::information(const QString& title, const QString& text)

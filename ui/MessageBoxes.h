@@ -29,6 +29,9 @@ public:
     static const QString kCentredParagraphs; // "p {text-align: center;}", for rich-text boxes
 
     static QMessageBox::StandardButton exec(const MessageBoxContent& content);
+    // A box that stays open beside its window and deletes itself when closed; an interceptor sees it as it would a
+    // modal one.
+    static void show(const MessageBoxContent& content);
     static QMessageBox::StandardButton information(const QString& title, const QString& text);
     static QMessageBox::StandardButton warning(const QString& title, const QString& text);
 
