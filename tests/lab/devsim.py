@@ -82,7 +82,8 @@ class Simulator:
                               config.vendor_config.TVT_SET_PORT: self.on_configuration_only})
         self.dialect_of_port = {v[0]: k for k, v in layouts.UDP_DIALECTS.items()}
         self.http = http.HttpSide(self.sel, self.write_log)
-        self.config = config.ConfigSide(devices, self.iface, self.schedule, self.by_ip, self.http)
+        self.config = config.ConfigSide(devices, self.iface, self.schedule, self.by_ip, self.http,
+                                        move_on_set=args.move_on_set, moved=self.device_moved)
 
     # sockets
 
@@ -119,6 +120,12 @@ class Simulator:
         if cfg is not None:
             entry["config"] = cfg
         self.write_log(entry)
+
+    def device_moved(self, d):
+        """The device announces d.ip from now on: its replies leave from there, its ONVIF answer names it."""
+        self.pktinfo[d.ip] = struct.pack("i4s4s", self.ifindex, socket.inet_aton(d.ip), bytes(4))
+        if d.ip not in self.wsd_templates and "wsd" in d.dialect.split("+"):
+            self.wsd_templates[d.ip] = onvif.probe_matches_template(d)
 
     def schedule(self, port, device, payload, dest):
         due = time.monotonic() + self.rng.random() * self.max_delay
@@ -220,7 +227,8 @@ class Simulator:
                 conn.close()
                 continue
             conn.setblocking(False)
-            self.sessions[conn] = {"session": vendor.TvtSession(d), "src": src, "in": b"", "out": b"", "close": False}
+            self.sessions[conn] = {"session": vendor.TvtSession(d), "src": src, "dst": conn.getsockname()[0],
+                                   "in": b"", "out": b"", "close": False}
             self.sel.register(conn, selectors.EVENT_READ, ("tcp", TVT_DATA_PORT))
 
     def serve_session(self, conn, events):
@@ -238,8 +246,8 @@ class Simulator:
                 st["in"] += chunk
                 while b"\n" in st["in"] and not st["close"]:
                     line, st["in"] = st["in"].split(b"\n", 1)
-                    self.record("tcp", TVT_DATA_PORT, st["src"], st["session"].d.ip, line + b"\n")
-                    answer, st["close"] = st["session"].answer(line)
+                    answer, st["close"], cfg = st["session"].answer(line)
+                    self.record("tcp", TVT_DATA_PORT, st["src"], st["dst"], line + b"\n", cfg)
                     st["out"] += answer
         if st["out"]:
             try:
@@ -288,6 +296,8 @@ def parse_args(argv):
     p.add_argument("--families", default=",".join(FAMILIES))
     p.add_argument("--max-delay-ms", type=int, default=0)
     p.add_argument("--seed", default="1")
+    p.add_argument("--move-on-set", action="store_true",
+                   help="a device that accepts an address change takes the new address and announces it")
     args = p.parse_args(argv)
     args.families = [f for f in args.families.split(",") if f]
     unknown = [f for f in args.families if f not in FAMILIES]

@@ -3,9 +3,12 @@
 NAS and camera messages (UDP 40013): set and the MINI's longer set (answered on 40014), reboot, factory reset.
 Text protocol (UDP 42221): setdhcpip, setstaticip; with setstaticip the camera takes its new address too.
 Binary frames (UDP 1000): set configuration and reboot. Of these only the NAS sets are answered.
+NAS and camera cameras' pages: password change and factory reset through /cgi-bin/admin/system.cgi.
 The vendor dialects' messages and pages are in devsim_config2.
+
+With move_on_set, a device that accepts an address change also announces the new address from then on
+(move()); without it only the text-protocol camera takes an address, as a second one.
 """
-import copy
 import hashlib
 import ipaddress
 import struct
@@ -36,6 +39,13 @@ BINARY_TEXTS = (("model", 16, 64), ("mode", 80, 2), ("ppp_user", 82, 32), ("ppp_
                 ("alt_dns", 230, 16), ("ddns_id", 254, 32), ("ddns_password", 286, 32), ("ddns_server", 318, 64))
 BINARY_PORTS = ("command", "live", "audio", "download", "http", "recording")  # 16-bit each from payload 382
 REBOOT_PORT, REBOOT_TARGET = 80, "/cgi-bin/reboot.cgi"
+SB_SYSTEM = "/cgi-bin/admin/system.cgi"
+SB_USERS_PORT = 80  # the password-change URL names no port; the factory reset goes to the record's web port
+SB_USERS_QUERY = "msubmenu=users&action=modify"
+SB_RESET_QUERY = "msubmenu=reset&action=defaultset&option=0"
+SB_PASSWORD_FIELDS = ("id", "pass", "index", "passhint")  # logged percent-decoded, null when missing
+SB_PASSWORD_OK, SB_PASSWORD_NG = b"OK\r\n", b"NG\r\n"
+SB_REFUSED_PREFIX = "Refuse"  # a new password starting so is refused, so that a refusal can be asked for
 # 10.77.0.x belongs to the lab's own hosts (workstation, simulator, gateways, DNS); devices live above it
 DEVICE_RANGE = ipaddress.IPv4Network("%s/%s" % (FIRST_DEVICE_IP, NETMASK), strict=False)
 
@@ -61,6 +71,15 @@ def tail_matches_reply(message, reply, written):
     return sent == own
 
 
+def is_sb_camera(d):
+    """NAS and camera cameras (never a 00:0A:61 one): their web side takes a password change and a factory reset."""
+    return d.family in ("sbcam", "dual")
+
+
+def sb_reset_port(d):
+    return d.http_port  # the record's web port
+
+
 def manifest(d):
     """The manifest's "config" object: what the device answers and serves for configuration; None for others."""
     settings = {}
@@ -68,6 +87,10 @@ def manifest(d):
         settings.update(set_status=d.set_status, passwords=list(d.config_passwords))
         if d.size == NAS_MINI_SIZE:
             settings["mini_set"] = True
+    if is_sb_camera(d):
+        settings.update(users={"port": SB_USERS_PORT, "target": SB_SYSTEM + "?" + SB_USERS_QUERY},
+                        reset={"port": sb_reset_port(d), "target": SB_SYSTEM + "?" + SB_RESET_QUERY},
+                        reset_answer=d.reset_answer)
     if d.dialect == "text":
         settings["reboot"] = {"port": REBOOT_PORT, "target": REBOOT_TARGET}
     settings.update(vendor_config.manifest(d) or {})
@@ -88,25 +111,58 @@ def reboot_page(web):
     return serve
 
 
+def sb_system_page(web, users, reset):
+    """/cgi-bin/admin/system.cgi behind the login: the password change where users is set (port 80), the factory
+    reset where reset is set (the web port); any other query is logged without "config" and gets 404. Neither
+    changes anything."""
+    d = web.d
+
+    def serve(method, target, headers, body):
+        if not web.logged_in(method, target, headers):
+            return web.refuse()
+        pairs = vendor_config.query_pairs(target)
+        query = dict(pairs)
+        submenu, action = query.get("msubmenu"), query.get("action")
+        if users and (submenu, action) == ("users", "modify"):
+            cfg = {"kind": "sb-password", "mac": d.mac}
+            cfg.update((name, query.get(name)) for name in SB_PASSWORD_FIELDS)
+            refused = (cfg["pass"] or "").startswith(SB_REFUSED_PREFIX)
+            return http.response(200, SB_PASSWORD_NG if refused else SB_PASSWORD_OK, "text/plain"), cfg
+        if reset and (submenu, action) == ("reset", "defaultset"):
+            cfg = {"kind": "sb-reset", "mac": d.mac, "query": pairs}
+            return http.response(200, d.reset_answer.encode(), "text/plain"), cfg
+        return http.response(404, b"Not Found")
+    return serve
+
+
 class ConfigSide:
     """Recognises the messages for the simulator's devices; schedule(port, device, payload, dest) sends answers,
     by_ip and web_side are the simulator's address table and web side, extended when a camera takes an address."""
 
-    def __init__(self, devices, iface, schedule, by_ip, web_side):
+    def __init__(self, devices, iface, schedule, by_ip, web_side, move_on_set=False, moved=None):
         self.iface, self.schedule, self.by_ip, self.web_side = iface, schedule, by_ip, web_side
+        self.move_on_set, self.moved = move_on_set, moved or (lambda d: None)
         self.nas = {d.mac: d for d in devices if "nas" in d.dialect.split("+")}
         self.text = {d.mac.upper(): d for d in devices if d.dialect == "text"}
         self.binary = {d.mac_bytes: d for d in devices if d.dialect == "binary"}
         self.readers = {NAS_PORT: self.nas_message, TEXT_PORT: self.text_message, BINARY_PORT: self.binary_frame}
-        self.vendor = vendor_config.VendorConfig(devices, schedule)
+        self.vendor = vendor_config.VendorConfig(devices, schedule, self.move)
         self.readers.update(self.vendor.readers)
 
     def add_pages(self):
-        """Before the web side opens its ports: the text-protocol cameras' reboot page, the vendor dialects' pages."""
+        """Before the web side opens its ports: the text-protocol cameras' reboot page, the NAS and camera cameras'
+        system page, the vendor dialects' pages."""
         for d in self.text.values():
             web = self.web_side.webs.get(d.ip)
             if web is not None:
                 web.pages[(REBOOT_PORT, REBOOT_TARGET)] = ("GET", reboot_page(web))
+        for d in self.nas.values():
+            web = self.web_side.webs.get(d.ip)
+            if web is not None and is_sb_camera(d):
+                reset_port = sb_reset_port(d)
+                web.pages[(SB_USERS_PORT, SB_SYSTEM)] = ("GET", sb_system_page(web, True, reset_port == SB_USERS_PORT))
+                if reset_port != SB_USERS_PORT:
+                    web.pages[(reset_port, SB_SYSTEM)] = ("GET", sb_system_page(web, False, True))
         self.vendor.add_pages(self.web_side.webs)
 
     def take(self, port, data, src):
@@ -137,6 +193,7 @@ class ConfigSide:
         cfg["ports"] = dict(zip(NAS_PORTS, struct.unpack_from("<5H", data, 360)))
         cfg["tail_matches_reply"] = tail_matches_reply(data, layouts.nas_reply(d), NAS_SET_WRITTEN)
         self.answer_nas_set(d, cfg, src)
+        cfg.update(self.move(d, cfg["ip"], cfg["status"] == 0 and cfg["dhcp"] == 0))
         return cfg
 
     def nas_mini_set(self, d, data, src):
@@ -168,10 +225,34 @@ class ConfigSide:
             cfg["took"], refused = self.take_address(d, fields.get("ipaddress"))
             if refused:
                 cfg["refused"] = refused
+            if self.move_on_set:
+                cfg["moved_to"] = self.announce(d, cfg["took"])
         return cfg
 
+    def move(self, d, text, accepted=True):
+        """With move_on_set: the device takes the address text as its new one, when it accepted the change, and
+        the fields that say so in the log's "config": "moved_to" (the address, or null) and "refused" (why the
+        address was not taken). Without move_on_set nothing moves: {}. The answer to the message itself is
+        already on its way from the old address; the old address keeps working."""
+        if not self.move_on_set:
+            return {}
+        if not accepted:
+            return {"moved_to": None}
+        ip, refused = self.take_address(d, text)
+        fields = {"moved_to": self.announce(d, ip)}
+        if refused:
+            fields["refused"] = refused
+        return fields
+
+    def announce(self, d, ip):
+        """The device announces ip (one of its addresses, or None for none) from now on; returns it."""
+        if ip is not None and ip != d.ip:
+            d.ip = ip
+            self.moved(d)
+        return ip
+
     def take_address(self, d, text):
-        """(address the camera now also answers on, None) or (None, why not)."""
+        """(address the device now also answers on, None) or (None, why not)."""
         try:
             ip = ipaddress.IPv4Address(text or "")
         except ValueError:
@@ -188,13 +269,8 @@ class ConfigSide:
         if done.returncode != 0:
             return None, "ip address add: " + done.stderr.strip()
         self.by_ip[str(ip)] = d
-        web = self.web_side.webs.get(d.ip)
-        if web is not None:
-            # the same pages and login; the log names the address the request came to
-            alias = copy.copy(web)
-            alias.d = copy.copy(d)
-            alias.d.ip = str(ip)
-            self.web_side.webs[str(ip)] = alias
+        if d.ip in self.web_side.webs:
+            self.web_side.also_on(str(ip), d)  # the same pages and login
         return str(ip), None
 
     # binary frames
@@ -215,4 +291,6 @@ class ConfigSide:
             cfg.update(ddns_enabled=payload[246:250].hex(), ddns_index=payload[250:254].hex(),
                        ports=dict(zip(BINARY_PORTS, struct.unpack_from("<6H", payload, 382))),
                        versions=payload[394:402].hex())
+            # a frame whose checksum is wrong is dropped by the device
+            cfg.update(self.move(d, cfg["ip"], cfg["mode"] == "S" and cfg["checksum_ok"]))
         return cfg

@@ -4,6 +4,7 @@ Hitron: set and reboot datagrams (UDP 20000, answered on 20001) and, on newer fi
 Etrovision: the network and reboot CGI pages. TVT: set and reset datagrams to 234.55.55.55:23456 (never
 answered) and the reboot page. NAS RACK: the reserve-space call. Cellinx: set-network of the library stand-in.
 Pages answer only after the device's login; a request refused with 401 is logged without "config".
+An accepted address change goes through move(device, address text, accepted), which gives the log's fields.
 """
 import base64
 import binascii
@@ -21,7 +22,8 @@ BROADCAST = "255.255.255.255"
 
 HITRON_PORT, HITRON_ANSWER_PORT, HITRON_SIZE = 20000, 20001, 740
 HITRON_KINDS = {1004: "hitron-set", 1006: "hitron-reboot"}
-HITRON_ANSWER_CODES = {1004: 1005, 1006: 1007}
+HITRON_REBOOT_ANSWER = 1007  # a set is answered with the device's set_answer
+HITRON_SET_REFUSED = 1009  # the set answer of a device that does not take the change
 HITRON_SET_TEXTS = (("ip", 368, 32), ("text660", 660, 16), ("netmask", 676, 32), ("gateway", 708, 32))
 HITRON_NETWORK, HITRON_SETUP = "/system/network.php", "/setup.cgi"
 HITRON_RESTART, HITRON_DEFAULT = "/system/restart.php", "/system/default.php"
@@ -64,7 +66,7 @@ def manifest(d):
     if d.dialect == "hitron":
         return {"cgi": d.cgi, "cgi_port": hitron_web_port(d), "auth": d.http_auth, "default_port": DEFAULT_PORT,
                 "probe_target": hitron_probe_target(d), "probe_body": d.cgi_probe_body, "dhcp_body": d.cgi_dhcp_body,
-                "mac_text": d.mac_text}
+                "mac_text": d.mac_text, "set_answer": d.set_answer}
     if d.family == "etro":
         return {"network": {"port": ETRO_PORT, "target": ETRO_NETWORK},
                 "reboot": {"port": ETRO_PORT, "target": ETRO_REBOOT}}
@@ -121,10 +123,6 @@ def hitron_default(d, target, body):
     return plain(HITRON_OK), {"kind": "hitron-default", "mac": d.mac}
 
 
-def etro_network(d, target, body):
-    return plain(b"OK\n"), {"kind": "etro-network", "mac": d.mac, "query": query_pairs(target)}
-
-
 def etro_reboot(d, target, body):
     return plain(b"OK\n"), {"kind": "etro-reboot", "mac": d.mac}
 
@@ -157,7 +155,7 @@ def nas_rpc(d, target, body):
     return as_json({"error": None}), cfg
 
 
-def device_pages(d):
+def device_pages(d, etro_network):
     """[((port, path), method, page)] of the configuration pages the device serves."""
     if d.dialect == "hitron" and d.cgi:
         port = hitron_web_port(d)
@@ -224,8 +222,8 @@ class VendorConfig:
     """Readers of the vendor dialects' datagrams by port, and their pages; schedule(port, device, payload, dest)
     sends answers."""
 
-    def __init__(self, devices, schedule):
-        self.devices, self.schedule = devices, schedule
+    def __init__(self, devices, schedule, move):
+        self.devices, self.schedule, self.move = devices, schedule, move
         self.hitron = {d.mac_text.upper(): d for d in devices if d.dialect == "hitron"}
         self.tvt = {d.mac_bytes: d for d in devices if d.dialect == "tvt"}
         self.cellinx = {d.mac: d for d in devices if d.dialect == "cellinx"}
@@ -235,8 +233,16 @@ class VendorConfig:
     def add_pages(self, webs):
         for d in self.devices:
             web = webs.get(d.ip)
-            for key, method, page in device_pages(d) if web else ():
+            for key, method, page in device_pages(d, self.etro_network) if web else ():
                 web.pages[key] = (method, behind_login(web, page))
+
+    def etro_network(self, d, target, body):
+        """The encoder takes the address of a dhcp=off request."""
+        pairs = query_pairs(target)
+        cfg = {"kind": "etro-network", "mac": d.mac, "query": pairs}
+        query = dict(pairs)
+        cfg.update(self.move(d, query.get("ip"), query.get("dhcp") == "off"))
+        return plain(b"OK\n"), cfg
 
     def hitron_message(self, data, src):
         """Set or reboot; the MAC text is recognised in any letter case (the program upper-cases what it found)."""
@@ -248,10 +254,12 @@ class VendorConfig:
             return None
         cfg = {"kind": HITRON_KINDS[command], "mac": d.mac, "mac_text": text_at(data, 132, 20),
                "found_ip": text_at(data, 152, 32)}
+        code = d.set_answer if command == 1004 else HITRON_REBOOT_ANSWER
+        dest = (BROADCAST if d.broadcast else src[0], HITRON_ANSWER_PORT)
+        self.schedule(HITRON_PORT, d, hitron_answer(d, code), dest)
         if command == 1004:
             cfg.update((name, text_at(data, offset, size)) for name, offset, size in HITRON_SET_TEXTS)
-        dest = (BROADCAST if d.broadcast else src[0], HITRON_ANSWER_PORT)
-        self.schedule(HITRON_PORT, d, hitron_answer(d, HITRON_ANSWER_CODES[command]), dest)
+            cfg.update(self.move(d, cfg["ip"], code != HITRON_SET_REFUSED))
         return cfg
 
     def tvt_message(self, data, src):
@@ -263,10 +271,13 @@ class VendorConfig:
         if version != TVT_VERSION or command not in TVT_KINDS or d is None:
             return None
         password_b64 = text_at(data, 84, 28)
-        return {"kind": TVT_KINDS[command], "mac": d.mac, "command": command, "ip": dotted(data, 40),
-                "netmask": dotted(data, 44), "gateway": dotted(data, 48), "password": base64_text(password_b64),
-                "password_b64": password_b64, "dns1": dotted(data, 112), "dns2": dotted(data, 116),
-                "dhcp_digit": chr(data[138]) if data[138] else ""}
+        cfg = {"kind": TVT_KINDS[command], "mac": d.mac, "command": command, "ip": dotted(data, 40),
+               "netmask": dotted(data, 44), "gateway": dotted(data, 48), "password": base64_text(password_b64),
+               "password_b64": password_b64, "dns1": dotted(data, 112), "dns2": dotted(data, 116),
+               "dhcp_digit": chr(data[138]) if data[138] else ""}
+        if command == 3:  # static mode: no DHCP digit
+            cfg.update(self.move(d, cfg["ip"], cfg["dhcp_digit"] == ""))
+        return cfg
 
     def cellinx_message(self, data, src):
         """set-network for the camera named by "mac" whose record starts with its MAC bytes."""
@@ -274,10 +285,7 @@ class VendorConfig:
         if op != "cellinx.setNetwork":
             return None
         d = self.cellinx.get(str(request.get("mac", "")).upper())
-        if d is None:
-            return None
-        if "record" not in request:  # the earlier form, without a record: accepted unread
-            self.answer_cellinx(d, request, src, CELLINX_ACCEPTED)
+        if d is None or "record" not in request:
             return None
         record = hex_bytes(request["record"])
         if record is None or len(record) != CELLINX_RECORD_SIZE:
@@ -290,6 +298,8 @@ class VendorConfig:
             root_ok = (cfg["root_id"], cfg["root_password"]) == (HTTP_USER, HTTP_PASSWORD)
             cfg["result"] = CELLINX_ACCEPTED if root_ok else CELLINX_REFUSED
         self.answer_cellinx(d, request, src, cfg["result"])
+        # a static address in an accepted record
+        cfg.update(self.move(d, cfg.get("ip"), cfg["result"] == CELLINX_ACCEPTED and cfg.get("address_mode") == 1))
         return cfg
 
     def answer_cellinx(self, d, request, src, result):

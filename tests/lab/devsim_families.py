@@ -41,6 +41,10 @@ HTTP_USER, HTTP_PASSWORD = "admin", "admin123"  # the same login as the TVT sess
 FACTORY_PASSWORD = "pelto"
 # status of the answer to a NAS and camera set message, by camera index: every error status occurs
 SBCAM_SET_STATUSES = (0, 0, 3, 1, 2, 5, 4)
+# body of the camera's answer to a factory reset over HTTP, by index % 3: the third one refuses
+SB_RESET_ANSWERS = ("OK\r\n", "OK\r\n", "NG\r\n")
+# first word of a Hitron device's answer to a set (1004), by index % 6: 1001 at 3, a failure word at 5
+HITRON_SET_ANSWERS = (1005, 1005, 1005, 1001, 1005, 1009)
 SNAPSHOT_BEHAVIOURS = ("jpeg", "unauthorized-body", "challenge")
 PLACES = ("Lobby", "Gate", "Dock", "Hall", "Yard", "Lab", "Stair", "Roof", "Office", "Parking")
 
@@ -138,6 +142,7 @@ def _nas(d):
         d.word224 = 0 if i % 5 == 4 else 1  # address family, 0 = IPv6
     d.ports4 = [r.randrange(1024, 9000) for _ in range(4)]
     d.set_status = SBCAM_SET_STATUSES[i % len(SBCAM_SET_STATUSES)] if d.family == "sbcam" else 0
+    d.reset_answer = SB_RESET_ANSWERS[i % len(SB_RESET_ANSWERS)] if d.family in ("sbcam", "dual") else None
     d.config_passwords = (HTTP_PASSWORD, FACTORY_PASSWORD)
 
 
@@ -176,6 +181,7 @@ def _hitron(d):
     d.cgi = i % 2 == 0
     d.cgi_probe_body = ("RES=200\nnet_dhcp=0\n" if (i // 2) % 4 == 0 else "res=200\nnet_dhcp=0\n") if d.cgi else None
     d.cgi_dhcp_body = ("res=200\n" if i == 2 else "res=200") if d.cgi else None
+    d.set_answer = HITRON_SET_ANSWERS[i % len(HITRON_SET_ANSWERS)]
 
 
 def _pravis(d):

@@ -275,6 +275,11 @@ class HttpSide:
         """Every device gets its login here, so that configuration pages can join its discovery pages later."""
         self.webs[d.ip] = Web(d, record)
 
+    def also_on(self, ip, d):
+        """The device's pages and login answer on another of its addresses too (the log names the address a
+        request came to)."""
+        self.webs[ip] = self.webs[d.ip]
+
     def open(self):
         for port in sorted({port for web in self.webs.values() for port, _ in web.pages}):
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -297,12 +302,13 @@ class HttpSide:
                 conn, src = listener.accept()
             except (BlockingIOError, InterruptedError):
                 return
-            web = self.webs.get(conn.getsockname()[0])
+            local = conn.getsockname()[0]
+            web = self.webs.get(local)
             if web is None or all(p != port for p, _ in web.pages):
                 conn.close()  # nothing listens on this device's address and port
                 continue
             conn.setblocking(False)
-            self.conns[conn] = {"web": web, "port": port, "src": src, "in": bytearray(), "out": b""}
+            self.conns[conn] = {"web": web, "port": port, "src": src, "dst": local, "in": bytearray(), "out": b""}
             self.sel.register(conn, selectors.EVENT_READ, ("http", port))
 
     def serve(self, conn, events):
@@ -345,7 +351,7 @@ class HttpSide:
             out = response(500, b"Internal Server Error")
         out, cfg = out if isinstance(out, tuple) else (out, None)
         entry = {"proto": "http", "method": method, "path": target, "port": st["port"], "src": "%s:%d" % st["src"],
-                 "dst": web.d.ip, "mac": web.d.mac, "authorization": headers.get("authorization", ""),
+                 "dst": st["dst"], "mac": web.d.mac, "authorization": headers.get("authorization", ""),
                  "headers": headers, "hex": body.hex()}
         if cfg is not None:
             entry["config"] = cfg

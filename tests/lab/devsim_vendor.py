@@ -1,9 +1,15 @@
 """Device side of the two vendor-library stand-ins: TVT discovery and session, Cellinx search and its answers."""
 import json
 import struct
+import xml.etree.ElementTree as ET
 
 TVT_USER, TVT_PASSWORD = "admin", "admin123"
 ERR_LOGIN, ERR_NOT_LOGGED_IN, ERR_UNKNOWN = 10, 11, 12
+MODIFY_USER = "ModifyUser"
+USER_MODIFIED, USER_NOT_MODIFIED = '<response status="success"/>', '<response status="fail"/>'
+REFUSED_PREFIX = "Refuse"  # a new password starting so is refused, so that a refusal can be asked for
+# other transparent configuration commands are answered as accepted, unread
+OTHER_COMMAND_OUTPUT = '<?xml version="1.0"?><response status="success"/>'
 
 
 def _json(obj):
@@ -30,33 +36,73 @@ def tvt_config(d):
     return buf.hex()
 
 
+def _local(tag):
+    return tag.rsplit("}", 1)[-1] if isinstance(tag, str) else ""
+
+
+def user_item(xml_text):
+    """(well-formed, {child name: text}) of the first "item" element of a user-modification XML; names without
+    namespace, CDATA read as text, an empty element as ""."""
+    if not isinstance(xml_text, str):
+        return False, {}
+    try:
+        root = ET.fromstring(xml_text)
+    except (ET.ParseError, ValueError):
+        return False, {}
+    item = next((e for e in root.iter() if _local(e.tag) == "item"), None)
+    fields = {}
+    for child in item if item is not None else ():
+        fields.setdefault(_local(child.tag), child.text or "")
+    return True, fields
+
+
 class TvtSession:
-    """One JSON-lines session; answer(line) gives the answer and whether the device then hangs up."""
+    """One JSON-lines session; answer(line) gives the answer, whether the device then hangs up, and the received
+    log's "config" object for a configuration request (None for others). Nothing a session asks for changes the
+    device: a user modification is answered and logged, and the login stays admin / admin123."""
 
     def __init__(self, device):
         self.d = device
         self.logged_in = False
+        self.password = None
 
     def answer(self, line):
         op, req = request_op(line)
+        cfg = None
         if op == "login":
             self.logged_in = req.get("user") == TVT_USER and req.get("password") == TVT_PASSWORD
+            self.password = req.get("password") if self.logged_in else None
             reply = {"ok": True, "deviceName": self.d.device_name} if self.logged_in else {"ok": False, "error": ERR_LOGIN}
         elif op == "logout":
-            return _json({"ok": True}) + b"\n", True
+            return _json({"ok": True}) + b"\n", True, None
         elif not self.logged_in:
             reply = {"ok": False, "error": ERR_NOT_LOGGED_IN}
         elif op == "getConfig" and req.get("command") == 1537:
             reply = {"ok": True, "data": tvt_config(self.d)}
+        elif op == "transparentConfig" and req.get("command") == MODIFY_USER:
+            cfg = self.modify_user(req.get("xml"))
+            reply = {"ok": True, "output": USER_MODIFIED if cfg["status"] == "success" else USER_NOT_MODIFIED}
         elif op == "transparentConfig":
-            reply = {"ok": True, "output": '<?xml version="1.0"?><response status="success"/>'}
+            reply = {"ok": True, "output": OTHER_COMMAND_OUTPUT}
         elif op == "upgradeIPC":
             reply = {"ok": True}
         elif op == "upgradeState":
             reply = {"ok": True, "state": 1, "progress": 100}
         else:
             reply = {"ok": False, "error": ERR_UNKNOWN}
-        return _json(reply) + b"\n", False
+        return _json(reply) + b"\n", False, cfg
+
+    def modify_user(self, xml_text):
+        """Accepted when the XML is well-formed, its old password is the one this session logged in with and the
+        new one does not start with "Refuse"."""
+        well_formed, item = user_item(xml_text)
+        cfg = {"kind": "tvt-modify-user", "mac": self.d.mac, "well_formed": well_formed,
+               "user_name": item.get("userName"), "old_password": item.get("oldPassword"),
+               "password": item.get("password"), "mac_bind": item.get("macBindSwitch")}
+        accepted = (well_formed and cfg["old_password"] == self.password and cfg["password"] is not None
+                    and not cfg["password"].startswith(REFUSED_PREFIX))
+        cfg["status"] = "success" if accepted else "fail"
+        return cfg
 
 
 def cellinx_camera(d):

@@ -39,9 +39,10 @@ def _side_setup(veth, addr):
 
 
 class Lab:
-    def __init__(self, per_family=1, families=None, max_delay_ms=0, seed=1, workdir=None):
+    def __init__(self, per_family=1, families=None, max_delay_ms=0, seed=1, workdir=None, move_on_set=False):
         self.per_family, self.families = per_family, families
         self.max_delay_ms, self.seed = max_delay_ms, seed
+        self.move_on_set = move_on_set
         self.workdir, self._own_workdir = workdir, workdir is None
         self.namespaces = []
         self.sim = None
@@ -84,6 +85,8 @@ class Lab:
                "--max-delay-ms", str(self.max_delay_ms), "--seed", str(self.seed)]
         if self.families:
             cmd += ["--families", ",".join(self.families)]
+        if self.move_on_set:
+            cmd.append("--move-on-set")
         self._sim_log = open(os.path.join(self.workdir, "devsim.log"), "w")
         self.sim = subprocess.Popen(["ip", "netns", "exec", self.ns_d, *cmd], stdout=self._sim_log,
                                     stderr=subprocess.STDOUT, start_new_session=True)
@@ -203,6 +206,8 @@ def main(argv=None):
     p.add_argument("--max-delay-ms", type=int, default=0)
     p.add_argument("--seed", default="1")
     p.add_argument("--workdir", default=None)
+    p.add_argument("--move-on-set", action="store_true",
+                   help="devices that accept an address change take the new address (see docs/lab.md)")
     argv = list(sys.argv[1:] if argv is None else argv)
     command = argv[argv.index("--") + 1:] if "--" in argv else []
     args = p.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
@@ -213,7 +218,8 @@ def main(argv=None):
     signal.signal(signal.SIGTERM, _exit_on_signal)
     families = args.families.split(",") if args.families else None
     try:
-        with Lab(args.per_family, families, args.max_delay_ms, args.seed, args.workdir) as L:
+        with Lab(args.per_family, families, args.max_delay_ms, args.seed, args.workdir,
+                 move_on_set=args.move_on_set) as L:
             if args.mode == "shell":
                 print("lab: workstation side %s, %d devices, manifest %s" % (L.iface, len(L.manifest),
                                                                             L.manifest_path), file=sys.stderr)

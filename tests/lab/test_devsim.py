@@ -202,13 +202,6 @@ class SimulatorTest(unittest.TestCase):
         dhcp = int.from_bytes(data[4:8], "little") != 0
         self.assertEqual("true" if dhcp else "false", tvt["expected_with_login"]["dhcp"])
 
-    def test_cellinx_set_network_answered_by_that_camera(self):
-        cam = self.entries("cellinx")[1]
-        request = {"op": "cellinx.setNetwork", "seq": 41, "mac": cam["mac"], "addressMode": 1, "ip": "10.77.9.9"}
-        replies = self.udp(json.dumps(request).encode(), 37601, 40601, 40601)
-        self.assertEqual([(r["src"], json.loads(r["data"])) for r in replies],
-                         [("%s:37601" % cam["ip"], {"op": "cellinx.setNetworkResult", "seq": 41, "mac": cam["mac"], "result": 0})])
-
     def test_received_log(self):
         marker = wsd_probe("<d:Types>x:NetworkVideoDisplay</d:Types>")[1]  # unanswered, but logged
         self.udp(marker, 3702, 3702, 3702, wait=0.1)

@@ -14,11 +14,14 @@ import struct
 import sys
 import time
 import unittest
+import urllib.parse
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import devsim_config  # noqa: E402
 import lab  # noqa: E402
+import test_devsim as simtest  # noqa: E402  (its discovery probes)
 import test_devsim_http as webtest  # noqa: E402  (its workstation-side HTTP client)
 
 CLIENT = os.path.join(HERE, "probe_client.py")
@@ -31,6 +34,8 @@ FAMILIES = ["sbcam", "nas", "mini", "iscsi", "dual", "ksr", "qv", "krx", "kvp", 
 NAS_FAMILIES = ("sbcam", "nas", "mini", "iscsi", "dual")
 PASSWORD, FACTORY_PASSWORD = "admin123", "pelto"
 TVT_GROUP, TVT_PORT = "234.55.55.55", 23456
+TVT_DATA_PORT = 6036
+RESET_QUERY = [["msubmenu", "reset"], ["action", "defaultset"], ["option", "0"]]
 
 
 def field(buf, offset, size, text, encoding="latin-1"):
@@ -150,8 +155,8 @@ BINARY_SET = {"model": "QV-IP4M-D2", "mode": "S", "ppp_user": "ppp7", "ppp_passw
               "versions": "0102030405060708"}
 
 
-def binary_set_payload(mac_text):
-    v = dict(BINARY_SET, mac=mac_text)
+def binary_set_payload(mac_text, **changes):
+    v = dict(BINARY_SET, mac=mac_text, **changes)
     p = bytearray(410)
     for name, offset, size in (("model", 16, 64), ("mode", 80, 2), ("ppp_user", 82, 32), ("ppp_password", 114, 32),
                                ("ip", 146, 16), ("netmask", 162, 16), ("mac", 178, 20), ("gateway", 198, 16),
@@ -164,6 +169,61 @@ def binary_set_payload(mac_text):
         p[offset:offset + 2] = v["ports"][name].to_bytes(2, "little")
     p[394:402] = bytes.fromhex(v["versions"])
     return bytes(p), v
+
+
+def modify_user_xml(user, old, new, namespace=' xmlns="http://www.ipc.com/ver10"'):
+    """The recorder's user-modification request: the declared item type, then one item with CDATA texts."""
+    return ('<?xml version="1.0" encoding="utf-8"?><config%s version="1.7"><types><userType type="string">'
+            '<enum>administrator</enum><enum>advance</enum><enum>normal</enum></userType></types>'
+            '<user type="list" maxCount="16"><itemType><userType type="userType"/><userName type="string" maxLen="19"/>'
+            '<oldPassword type="string" maxLen="19"/><password type="string" maxLen="19"/>'
+            '<macBindSwitch type="boolean"/><clientMacAddr type="string" maxLen="19"/></itemType>'
+            '<item><userName><![CDATA[%s]]></userName><oldPassword><![CDATA[%s]]></oldPassword>'
+            '<password><![CDATA[%s]]></password><macBindSwitch>false</macBindSwitch>'
+            '<clientMacAddr maxLen="17" minLen="17"><![CDATA[00:00:00:00:00:00]]></clientMacAddr></item></user>'
+            '</config>') % (namespace, user, old, new)
+
+
+def encp_address(data):
+    """The address of an ENCP discovery reply: after header, MAC and mode, three length-prefixed texts, then the
+    four address bytes highest offset first."""
+    pos = 17
+    for _ in range(3):
+        pos += 1 + data[pos]
+    return socket.inet_ntoa(bytes(data[pos:pos + 4][::-1]))
+
+
+def text_reply_fields(data):
+    pairs = dict(p.split("=", 1) for p in data.decode("latin-1").split("&"))
+    return pairs["mac"].upper(), pairs["ipaddress"]
+
+
+def json_reply_fields(data):
+    answer = json.loads(data)
+    return answer["mac"], answer["ip"]
+
+
+def wsd_reply_fields(data):
+    """(MAC in the endpoint UUID, host of the first XAddrs address) of a ProbeMatches."""
+    root = ET.fromstring(data)
+    endpoint = root.findtext(".//{*}EndpointReference/{*}Address")[-12:].upper()
+    host = root.findtext(".//{%s}XAddrs" % simtest.WSD).split()[0].split("/")[2].split(":")[0]
+    return ":".join(endpoint[k:k + 2] for k in range(0, 12, 2)), host
+
+
+# dialect -> (probe maker, to port, listen port, from port, reply -> (MAC, address it announces))
+PROBES = {
+    "binary": (simtest.binary_probe, 1000, 1000, 1000,
+               lambda d: (text_at(d, 48 + 178, 20), text_at(d, 48, 16) or text_at(d, 48 + 146, 16))),
+    "text": (lambda: simtest.TEXT_PROBE, 42221, 42221, 42221, text_reply_fields),
+    "nas": (lambda: simtest.NAS_PROBE, 40013, 40014, 40013, lambda d: (text_at(d, 72, 24), text_at(d, 232, 32))),
+    "hitron": (lambda: simtest.HITRON_PROBE, 20000, 20001, 20001,
+               lambda d: (text_at(d, 132, 20).upper(), text_at(d, 152, 32))),
+    "encp": (lambda: simtest.ENCP_PROBE, 32154, 32153, 0, lambda d: (d[9:15].hex(":").upper(), encp_address(d))),
+    "wsd": (lambda: simtest.wsd_probe()[1], 3702, 3702, 3702, wsd_reply_fields),
+    "tvt": (lambda: b'{"op":"tvt.discover"}', 37600, 40600, 40600, json_reply_fields),
+    "cellinx": (lambda: b'{"op":"cellinx.search"}', 37601, 40601, 40601, json_reply_fields),
+}
 
 
 class ChecksumTest(unittest.TestCase):
@@ -187,10 +247,13 @@ class ChecksumTest(unittest.TestCase):
             self.assertEqual(devsim_config.binary_checksum(frame), 0x92)
 
 
-class ConfigTest(unittest.TestCase):
+class LabCase(unittest.TestCase):
+    """A lab for the whole class, and the workstation-side senders and log readers of the tests."""
+    LAB = {}
+
     @classmethod
     def setUpClass(cls):
-        cls._lab = lab.Lab(per_family=7, families=FAMILIES, seed=5)  # seven: every set status
+        cls._lab = lab.Lab(**cls.LAB)
         cls.L = cls._lab.__enter__()
         cls.addClassCleanup(cls._lab.__exit__, None, None, None)
         cls.fetch = webtest.Client(cls.L)
@@ -227,6 +290,114 @@ class ConfigTest(unittest.TestCase):
     def pages(self, rows):
         """rows of (mark, request); each request carries its mark. Returns the answers."""
         return self.fetch(*(dict(r, headers=dict(r.get("headers", {}), **{"X-Mark": mark})) for mark, r in rows))
+
+    def text_line(self, mac_text, action, *pairs):
+        return ("source=127.0.0.1&dest=%s&action=%s" % (mac_text, action)
+                + "".join("&%s=%s" % kv for kv in pairs)).encode("latin-1")
+
+    def send_text(self, line):
+        self.assertEqual(self.udp(line, 42221, 42221, 42221, wait=0.25), [], "no answer")
+        return self.config_of(line)
+
+    def check_pages(self, rows):
+        """rows of (label, request, status or None for a dropped connection, body or None, config or None). A
+        request with a login is first refused (logged without config), then answered (logged with config)."""
+        answers = self.pages([(label, r) for label, r, *_ in rows])
+        for (label, r, status, body, cfg), a in zip(rows, answers):
+            with self.subTest(label):
+                self.assertEqual(a.get("status"), status, a)
+                if body is not None:
+                    self.assertEqual(bytes.fromhex(a["body"]), body)
+                if status == 401:
+                    self.assertEqual(a["headers"]["WWW-Authenticate"].split()[0].lower(), r["device_auth"])
+                logged = self.http_configs(label)
+                self.assertEqual(logged, [None, cfg] if cfg else [None] * len(logged))
+        return answers
+
+    def page(self, e, port, target, login, password=PASSWORD, **more):
+        """A request to the device's page; login is the scheme the client answers with (None: no login)."""
+        device_auth = e["config"].get("auth") or e["http"]["auth"]
+        return dict(webtest.request(e["ip"], port, target, login, password, **more), device_auth=device_auth)
+
+    def multicast(self, *messages):
+        proc = self.L.run([lab.PYTHON, os.path.abspath(__file__), "multicast", *(m.hex() for m in messages)])
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+
+    def session(self, ip, *requests):
+        """The answers to these requests (objects) in one TVT session, and {"closed": ...} last."""
+        proc = self.L.run([lab.PYTHON, CLIENT, "lines", ip, str(TVT_DATA_PORT), *(json.dumps(r) for r in requests)])
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return json.loads(proc.stdout)
+
+    # address changes, one sender per message kind; each returns the log entry's "config"
+
+    def send_qv_set(self, e, ip, mode="S"):
+        payload, _ = binary_set_payload(e["mac"], ip=ip, mode=mode)
+        frame = binary_frame(0x43, 40, bytes.fromhex(e["mac"].replace(":", "")), payload)
+        self.udp(frame, 1000, 1000, 1000, wait=0.05)
+        return self.config_of(frame)
+
+    def send_nas_set(self, e, ip, password=PASSWORD):
+        msg = nas_message(5, bytes.fromhex(e["expected"]["rawReply"]), "admin", password, dict(NAS_SETTINGS, ip=ip))
+        self.udp(msg, 40013, 40014, 40013, wait=0.05)
+        return self.config_of(msg)
+
+    def send_text_static(self, e, ip):
+        return self.send_text(self.text_line(e["expected"]["mac"], "setstaticip", ("name", "moved"), ("ipaddress", ip),
+                                             ("netmask", "255.255.0.0"), ("gateway", "10.77.0.254")))
+
+    def send_hitron_set(self, e, ip):
+        msg = hitron_message(1004, e["mac"], e["ip"], ip, "255.255.0.0", "10.77.0.254")
+        self.udp(msg, 20000, 20001, 20001, wait=0.05)
+        return self.config_of(msg)
+
+    def send_etro_network(self, e, ip, dhcp="off"):
+        mark, network = "etro network %s %s %s" % (e["mac"], ip, dhcp), e["config"]["network"]
+        query = "dhcp=%s&ip=%s&netmask=255.255.0.0&gateway=10.77.0.254&dns1=10.77.0.53" % (dhcp, ip)
+        answer, = self.pages([(mark, self.page(e, network["port"], network["target"] + "?" + query,
+                                               e["http"]["auth"]))])
+        self.assertEqual(answer.get("status"), 200, answer)
+        return self.http_configs(mark)[-1]
+
+    def send_tvt_set(self, e, ip, static=True):
+        msg = tvt_message(3, e["mac"], PASSWORD, (ip, "255.255.0.0", "10.77.0.254") if static else None)
+        self.multicast(msg)
+        return self.config_of(msg, dst=TVT_GROUP)
+
+    def send_cellinx_set(self, e, ip, **settings):
+        record = cellinx_record(bytes.fromhex(e["expected"]["macBytes"]), dict(CELLINX_SETTINGS, ip=ip, **settings))
+        request = json.dumps({"op": "cellinx.setNetwork", "seq": 300, "mac": e["mac"], "record": record.hex()})
+        self.udp(request.encode(), 37601, 40601, 40601, wait=0.05)
+        return self.config_of(request.encode())
+
+    def found_at(self, e, dialect):
+        """(address the device's answer to a fresh discovery probe of this dialect comes from, address it
+        announces); the answer leaves from the probed port."""
+        make, to_port, listen_port, from_port, read = PROBES[dialect]
+        replies = [(r["src"], read(r["data"])) for r in self.udp(make(), to_port, listen_port, from_port)]
+        mine = [(src, ip) for src, (mac, ip) in replies if mac == e["mac"]]
+        self.assertEqual(len(mine), 1, replies)
+        src, announced = mine[0]
+        host, port = src.rsplit(":", 1)
+        self.assertEqual(int(port), to_port)
+        return host, announced
+
+
+# the messages that move a device under --move-on-set: (kind, family, sender, dialect of the probe that finds it)
+MOVES = [
+    ("qv-set", "qv", LabCase.send_qv_set, "binary"),
+    ("nas-set", "sbcam", LabCase.send_nas_set, "nas"),
+    ("nas-set", "dual", LabCase.send_nas_set, "wsd"),
+    ("text-setstaticip", "ksr", LabCase.send_text_static, "text"),
+    ("hitron-set", "hitron", LabCase.send_hitron_set, "hitron"),
+    ("etro-network", "etro", LabCase.send_etro_network, "encp"),
+    ("tvt-set", "tvt", LabCase.send_tvt_set, "tvt"),
+    ("cellinx-set", "cellinx", LabCase.send_cellinx_set, "cellinx"),
+]
+
+
+class ConfigTest(LabCase):
+    LAB = dict(per_family=7, families=FAMILIES, seed=5)  # seven: every set status
 
     # NAS and camera messages
 
@@ -299,15 +470,71 @@ class ConfigTest(unittest.TestCase):
                 self.assertEqual(self.udp(msg, 40013, 40014, 40013, wait=0.25), [])
                 self.assertIsNone(self.config_of(msg))
 
+    # NAS and camera cameras' system page
+
+    def sb_page(self, e, port, query, login, password=PASSWORD):
+        return self.page(e, port, "/cgi-bin/admin/system.cgi" + ("?" + query if query else ""), login, password)
+
+    def test_sb_password_change(self):
+        cams = self.entries("sbcam")[:2] + self.entries("dual")[:2]
+        self.assertEqual([e["http"]["auth"] for e in cams], ["basic", "digest"] * 2)
+        self.assertFalse([e for e in self.entries("cellinx") if "users" in e.get("config", {})], "no 00:0A:61 camera")
+        rows, near_misses = [], []
+        for e in cams:
+            users, auth, mac = e["config"]["users"], e["http"]["auth"], e["mac"]
+            self.assertEqual(users, {"port": 80, "target": "/cgi-bin/admin/system.cgi?msubmenu=users&action=modify"})
+            name = "%s %s: " % (e["family"], mac)
+
+            def change(new, hint):
+                return "msubmenu=users&action=modify&id=admin&pass=%s&index=0&passhint=%s" % (
+                    urllib.parse.quote(new, safe=""), urllib.parse.quote(hint, safe=""))
+
+            def wanted(new, hint):
+                return {"kind": "sb-password", "mac": mac, "id": "admin", "pass": new, "index": "0", "passhint": hint}
+
+            rows += [
+                (name + "changed", self.sb_page(e, 80, change("N3w~Pass!(x)", "first dog"), auth), 200, b"OK\r\n",
+                 wanted("N3w~Pass!(x)", "first dog")),
+                (name + "refused", self.sb_page(e, 80, change("Refuse-Me1", ""), auth), 200, b"NG\r\n",
+                 wanted("Refuse-Me1", "")),
+                (name + "wrong login", self.sb_page(e, 80, change("N3w~Pass!(y)", ""), auth, "admin124"), 401, None,
+                 None),
+                (name + "no login", self.sb_page(e, 80, change("N3w~Pass!(z)", ""), None), 401, None, None)]
+            near_misses += [
+                (name + "other action", self.sb_page(e, 80, "msubmenu=users&action=add&id=admin&pass=x", auth), 404,
+                 None, None),
+                (name + "no query", self.sb_page(e, 80, "", auth), 404, None, None)]
+        self.check_pages(rows + near_misses)
+        for label, *_ in near_misses:
+            with self.subTest(label):
+                self.assertEqual(self.http_configs(label), [None, None], "refused, then answered without config")
+
+    def test_sb_factory_reset_answer_by_index(self):
+        rows = []
+        for family in ("sbcam", "dual"):
+            for index, e in enumerate(self.entries(family)[:3]):
+                c = e["config"]
+                self.assertEqual(c["reset_answer"], "NG\r\n" if index == 2 else "OK\r\n")
+                self.assertEqual(c["reset"], {"port": int(e["expected"]["webPort"]), "target":
+                                              "/cgi-bin/admin/system.cgi?msubmenu=reset&action=defaultset&option=0"})
+                rows.append(("reset %s" % e["mac"], self.page(e, c["reset"]["port"], c["reset"]["target"],
+                                                              e["http"]["auth"]),
+                             200, c["reset_answer"].encode(), {"kind": "sb-reset", "mac": e["mac"], "query": RESET_QUERY}))
+        self.assertEqual([e["config"]["reset_answer"] for e in self.entries("sbcam")], ["OK\r\n", "OK\r\n", "NG\r\n"] * 2
+                         + ["OK\r\n"])
+        e = self.entries("sbcam")[0]
+        rows.append(("reset, wrong login", self.page(e, e["config"]["reset"]["port"], e["config"]["reset"]["target"],
+                                                     e["http"]["auth"], "admin124"), 401, None, None))
+        # where the web port is not 80, port 80 takes only the password change and the web port only the reset
+        far = next(e for e in self.entries("sbcam", "dual") if e["config"]["reset"]["port"] != 80)
+        rows += [("reset on port 80", self.sb_page(far, 80, "msubmenu=reset&action=defaultset&option=0",
+                                                   far["http"]["auth"]), 404, None, None),
+                 ("password change on the web port", self.sb_page(far, far["config"]["reset"]["port"],
+                                                                  "msubmenu=users&action=modify&id=a&pass=b&index=0",
+                                                                  far["http"]["auth"]), 404, None, None)]
+        self.check_pages(rows)
+
     # text protocol
-
-    def text_line(self, mac_text, action, *pairs):
-        return ("source=127.0.0.1&dest=%s&action=%s" % (mac_text, action)
-                + "".join("&%s=%s" % kv for kv in pairs)).encode("latin-1")
-
-    def send_text(self, line):
-        self.assertEqual(self.udp(line, 42221, 42221, 42221, wait=0.25), [], "no answer")
-        return self.config_of(line)
 
     def test_text_messages_logged(self):
         ksr = self.entries("ksr")
@@ -538,27 +765,23 @@ class ConfigTest(unittest.TestCase):
                 self.assertEqual(self.udp(msg, 20000, 20001, 20001, wait=0.25), [])
                 self.assertIsNone(self.config_of(msg))
 
+    def test_hitron_set_answer_by_index(self):
+        self.assertEqual([e["config"]["set_answer"] for e in self.entries("hitron")],
+                         [1005, 1005, 1005, 1001, 1005, 1009, 1005])
+        rows = [(e, index) for family in ("hitron", "rkhd16") for index, e in enumerate(self.entries(family))
+                if index in (1, 3, 5)]
+        for k, (e, index) in enumerate(rows):
+            with self.subTest(e["family"], index=index):
+                word = e["config"]["set_answer"]
+                self.assertEqual(word, {1: 1005, 3: 1001, 5: 1009}[index])
+                msg = hitron_message(1004, e["mac"], e["ip"], "10.77.62.%d" % (k + 1), "255.255.0.0", "10.77.0.254")
+                answers = self.udp(msg, 20000, 20001, 20001)
+                self.assertEqual([(a["src"], len(a["data"]), struct.unpack_from("<I", a["data"])[0],
+                                   text_at(a["data"], 132, 20), text_at(a["data"], 152, 32)) for a in answers],
+                                 [("%s:20000" % e["ip"], 740, word, e["config"]["mac_text"], e["ip"])])
+                self.assertEqual(self.config_of(msg)["kind"], "hitron-set")
+
     # pages behind the device's login
-
-    def check_pages(self, rows):
-        """rows of (label, request, status or None for a dropped connection, body or None, config or None). A
-        request with a login is first refused (logged without config), then answered (logged with config)."""
-        answers = self.pages([(label, r) for label, r, *_ in rows])
-        for (label, r, status, body, cfg), a in zip(rows, answers):
-            with self.subTest(label):
-                self.assertEqual(a.get("status"), status, a)
-                if body is not None:
-                    self.assertEqual(bytes.fromhex(a["body"]), body)
-                if status == 401:
-                    self.assertEqual(a["headers"]["WWW-Authenticate"].split()[0].lower(), r["device_auth"])
-                logged = self.http_configs(label)
-                self.assertEqual(logged, [None, cfg] if cfg else [None] * len(logged))
-        return answers
-
-    def page(self, e, port, target, login, password=PASSWORD, **more):
-        """A request to the device's page; login is the scheme the client answers with (None: no login)."""
-        device_auth = e["config"].get("auth") or e["http"]["auth"]
-        return dict(webtest.request(e["ip"], port, target, login, password, **more), device_auth=device_auth)
 
     def test_hitron_cgi_pages(self):
         family = self.entries("hitron")
@@ -658,11 +881,45 @@ class ConfigTest(unittest.TestCase):
                 if isinstance(answer, dict):
                     self.assertEqual(json.loads(bytes.fromhex(a["body"])), answer)
 
-    # TVT multicast
+    # TVT user modification through the recorder's session
 
-    def multicast(self, *messages):
-        proc = self.L.run([lab.PYTHON, os.path.abspath(__file__), "multicast", *(m.hex() for m in messages)])
-        self.assertEqual(proc.returncode, 0, proc.stderr)
+    def test_tvt_modify_user(self):
+        tvt = self.entries("tvt")
+        login = {"op": "login", "user": "admin", "password": PASSWORD}
+        good = modify_user_xml("admin", PASSWORD, "N3w~Pass!")
+        rows = [  # (label, device, logs in, xml, output or None for a refusal of the session, config fields)
+            ("accepted", tvt[0], True, good, "success",
+             dict(well_formed=True, user_name="admin", old_password=PASSWORD, password="N3w~Pass!", mac_bind="false")),
+            ("accepted, no namespace, markup in the new password", tvt[1], True,
+             modify_user_xml("admin", PASSWORD, "a<b&c>1D!", namespace=""), "success",
+             dict(well_formed=True, user_name="admin", old_password=PASSWORD, password="a<b&c>1D!", mac_bind="false")),
+            ("wrong old password", tvt[2], True, modify_user_xml("admin", "admin124", "N3w~Pass!"), "fail",
+             dict(well_formed=True, user_name="admin", old_password="admin124", password="N3w~Pass!",
+                  mac_bind="false")),
+            ("refused new password", tvt[0], True, modify_user_xml("admin", PASSWORD, "Refuse-1Ab"), "fail",
+             dict(well_formed=True, user_name="admin", old_password=PASSWORD, password="Refuse-1Ab", mac_bind="false")),
+            ("malformed XML", tvt[1], True, good[:len(good) // 2], "fail",
+             dict(well_formed=False, user_name=None, old_password=None, password=None, mac_bind=None)),
+            ("not logged in", tvt[2], False, modify_user_xml("nobody", PASSWORD, "N3w~Pass!"), None, None),
+        ]
+        for label, e, logs_in, xml, status, fields in rows:
+            with self.subTest(label):
+                request = {"op": "transparentConfig", "command": "ModifyUser", "xml": xml}
+                answers = self.session(e["ip"], *([login] if logs_in else []), request, {"op": "logout"})
+                answer = answers[-3]
+                if status is None:
+                    self.assertEqual(answer, {"ok": False, "error": 11})
+                else:
+                    self.assertEqual(answer, {"ok": True, "output": '<response status="%s"/>' % status})
+                self.assertEqual(answers[-2:], [{"ok": True}, {"closed": True}])
+                line = (json.dumps(request) + "\n").encode()
+                log = [x for x in self.L.received() if x["hex"] == line.hex()]
+                self.assertEqual([(x["proto"], x["port"], x["dst"], x["mac"]) for x in log],
+                                 [("tcp", TVT_DATA_PORT, e["ip"], e["mac"])])
+                self.assertEqual(log[0].get("config"), fields and dict(fields, kind="tvt-modify-user", mac=e["mac"],
+                                                                       status=status))
+
+    # TVT multicast
 
     def test_tvt_messages_to_the_group(self):
         tvt = self.entries("tvt")
@@ -693,6 +950,15 @@ class ConfigTest(unittest.TestCase):
                 self.assertEqual(self.config_of(msg, dst=TVT_GROUP), cfg)
         self.assertEqual(self.logged(set_static)[0]["src"], "%s:%d" % (WORKSTATION, TVT_PORT))
 
+    def test_without_the_move_flag_accepted_changes_move_nothing(self):
+        for k, (kind, family, send, dialect) in enumerate(MOVES):
+            e = self.entries(family)[0]
+            with self.subTest(kind, family=family):
+                cfg = send(self, e, "10.77.61.%d" % (k + 1))
+                self.assertEqual(cfg["kind"], kind)
+                self.assertNotIn("moved_to", cfg)
+                self.assertEqual(self.found_at(e, dialect), (e["ip"], e["ip"]))
+
     # Cellinx set-network
 
     def test_cellinx_set_network(self):
@@ -713,10 +979,14 @@ class ConfigTest(unittest.TestCase):
             ("not hex", cams[0], cams[0]["mac"], "zz" + record[2:], 22, {"record_length": None}),
             ("record of another camera", cams[1], cams[1]["mac"], record, None, None),
             ("MAC of no camera", None, "00:0A:61:13:FF:FF", record, None, None),
+            ("no record", None, cams[4]["mac"], None, None, None),
         ]
         for seq, (label, e, mac, rec, result, decoded) in enumerate(rows, 200):
             with self.subTest(label):
-                request = json.dumps({"op": "cellinx.setNetwork", "seq": seq, "mac": mac, "record": rec}).encode()
+                request = {"op": "cellinx.setNetwork", "seq": seq, "mac": mac, "record": rec}
+                if rec is None:  # the earlier form, an address without the record
+                    request = {"op": "cellinx.setNetwork", "seq": seq, "mac": mac, "addressMode": 1, "ip": "10.77.9.9"}
+                request = json.dumps(request).encode()
                 answers = self.udp(request, 37601, 40601, 40601, wait=0.4 if result is not None else 0.25)
                 self.assertEqual([(a["src"], a["dst"], json.loads(a["data"])) for a in answers],
                                  [] if result is None else [("%s:37601" % e["ip"], WORKSTATION, {
@@ -727,6 +997,76 @@ class ConfigTest(unittest.TestCase):
                     if "ip" in decoded:
                         wanted["mac_bytes"] = e["expected"]["macBytes"]
                 self.assertEqual(self.config_of(request), wanted)
+
+
+class MoveOnSetTest(LabCase):
+    # six per family: a Hitron device that answers its set with a failure word, a camera with an error status
+    LAB = dict(per_family=6, families=sorted({family for _, family, _, _ in MOVES}), seed=5, move_on_set=True)
+
+    def test_accepted_change_moves_the_device(self):
+        moved = {}
+        for k, (kind, family, send, dialect) in enumerate(MOVES):
+            e = self.entries(family)[0]
+            new = moved[e["mac"]] = "10.77.60.%d" % (k + 1)
+            with self.subTest(kind, family=family):
+                self.assertEqual(self.found_at(e, dialect), (e["ip"], e["ip"]), "before")
+                cfg = send(self, e, new)
+                self.assertEqual((cfg["kind"], cfg["moved_to"], cfg.get("refused")), (kind, new, None))
+                self.assertEqual(self.found_at(e, dialect), (new, new), "from then on")
+        # both addresses serve the web side and the recorder's sessions; the log names the address asked
+        cam, tvt = self.entries("sbcam")[0], self.entries("tvt")[0]
+        about = cam["http"]["about"]
+        mark = "about after the move"
+        answers = self.pages([(mark, webtest.request(ip, about["port"], about["target"], cam["http"]["auth"]))
+                              for ip in (moved[cam["mac"]], cam["ip"])])
+        self.assertEqual([a.get("status") for a in answers], [200, 200])
+        self.assertEqual([x["dst"] for x in self.L.received() if x["proto"] == "http"
+                          and x["headers"].get("x-mark") == mark and x["authorization"]],
+                         [moved[cam["mac"]], cam["ip"]])
+        login = {"op": "login", "user": "admin", "password": PASSWORD}
+        for ip in (moved[tvt["mac"]], tvt["ip"]):
+            with self.subTest("TVT session", ip=ip):
+                self.assertEqual(self.session(ip, login, {"op": "logout"})[0]["ok"], True)
+
+    def test_refused_or_declined_change_does_not_move(self):
+        def entry(family, index):
+            return self.entries(family)[index]
+        other = entry("qv", 0)["ip"]
+        rows = [  # (label, device, sender, address, more, refused: the reason starts so; None: declined)
+            ("qv-set, lab host", entry("qv", 1), LabCase.send_qv_set, "10.77.0.5", {}, "outside"),
+            ("qv-set, DHCP mode", entry("qv", 1), LabCase.send_qv_set, "10.77.63.1", {"mode": "D"}, None),
+            ("nas-set, another device's address", entry("sbcam", 1), LabCase.send_nas_set, other, {}, "held by"),
+            ("nas-set, wrong password", entry("sbcam", 1), LabCase.send_nas_set, "10.77.63.2",
+             {"password": "admin124"}, None),
+            ("nas-set, error status", entry("sbcam", 2), LabCase.send_nas_set, "10.77.63.3", {}, None),
+            ("nas-set, not an address", entry("dual", 1), LabCase.send_nas_set, "10.77.300.1", {}, "not an"),
+            ("text-setstaticip, lab host", entry("ksr", 1), LabCase.send_text_static, "10.77.0.5", {}, "outside"),
+            ("hitron-set, another device's address", entry("hitron", 1), LabCase.send_hitron_set, other, {},
+             "held by"),
+            ("hitron-set, answered 1009", entry("hitron", 5), LabCase.send_hitron_set, "10.77.63.4", {}, None),
+            ("etro-network, lab host", entry("etro", 1), LabCase.send_etro_network, "10.77.0.5", {}, "outside"),
+            ("etro-network, DHCP", entry("etro", 1), LabCase.send_etro_network, "10.77.63.5", {"dhcp": "on"}, None),
+            ("tvt-set, another device's address", entry("tvt", 1), LabCase.send_tvt_set, other, {}, "held by"),
+            ("tvt-set, DHCP mode", entry("tvt", 1), LabCase.send_tvt_set, "10.77.63.6", {"static": False}, None),
+            ("cellinx-set, lab host", entry("cellinx", 1), LabCase.send_cellinx_set, "10.77.0.5", {}, "outside"),
+            ("cellinx-set, wrong root password", entry("cellinx", 1), LabCase.send_cellinx_set, "10.77.63.7",
+             {"root_password": "admin124"}, None),
+            ("cellinx-set, DHCP mode", entry("cellinx", 1), LabCase.send_cellinx_set, "10.77.63.8",
+             {"address_mode": 0}, None),
+        ]
+        self.assertEqual(entry("hitron", 5)["config"]["set_answer"], 1009)
+        self.assertNotEqual(entry("sbcam", 2)["config"]["set_status"], 0)
+        for label, e, send, ip, more, refused in rows:
+            with self.subTest(label):
+                cfg = send(self, e, ip, **more)
+                self.assertIsNone(cfg["moved_to"])
+                self.assertEqual("refused" in cfg, refused is not None, cfg)
+                if refused:
+                    self.assertTrue(cfg["refused"].startswith(refused), cfg["refused"])
+        dialects = {family: dialect for _, family, _, dialect in MOVES}
+        for e in {e["mac"]: e for _, e, *_ in rows}.values():
+            with self.subTest("still found at its address", family=e["family"], mac=e["mac"]):
+                self.assertEqual(self.found_at(e, dialects[e["family"]]), (e["ip"], e["ip"]))
 
 
 def send_to_tvt_group(messages):
