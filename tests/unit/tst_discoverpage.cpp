@@ -31,6 +31,8 @@ private slots:
     void rebuildShowsRecordsInMacOrder();
     void rebuildDropsChecksAndSortOrder();
     void selectAllFollowsTheRows();
+    void bulkGetsRowsInViewOrder_data();
+    void bulkGetsRowsInViewOrder();
     void loginPersistsInSettings();
     void emptyUserOnlyMovesFocus();
     void dispatchWithoutDialog_data();
@@ -184,6 +186,38 @@ void TestDiscoverPage::selectAllFollowsTheRows()
     QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
     QCOMPARE(m_page->checkedMacs().size(), 2);
     QVERIFY(all->isChecked());
+}
+
+void TestDiscoverPage::bulkGetsRowsInViewOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("ips");
+    QTest::newRow("ascending, numeric") << int(Qt::AscendingOrder)
+                                        << QStringList{"10.77.1.2", "10.77.1.9", "10.77.1.10"};
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << QStringList{"10.77.1.10", "10.77.1.9", "10.77.1.2"};
+}
+
+void TestDiscoverPage::bulkGetsRowsInViewOrder()
+{
+    QFETCH(int, order);
+    const QStringList ips{"10.77.1.10", "10.77.1.2", "10.77.1.9"};
+    QHash<QString, QString> ipByMac;
+    for (int i = 0; i < ips.size(); ++i) {
+        const auto r = record("QV", QStringLiteral("00:1C:27:00:00:0%1").arg(i + 1), ips.at(i));
+        m_devices.insert(r.mac, r);
+        ipByMac.insert(r.mac, r.ip);
+    }
+    m_page->updateTable(&m_devices);
+    widget<QTableView>("utableDiscover")->sortByColumn(ColumnIp, Qt::SortOrder(order));
+    for (int row = 0; row < 3; ++row)
+        m_page->sourceModel()->item(row, ColumnCheck)->setCheckState(Qt::Checked);
+    QStringList handed;
+    m_page->setBulkIpAction([&](UDiscoverForm&, const QStringList& macs) {
+        for (const QString& mac : macs)
+            handed << ipByMac.value(mac);
+    });
+    widget<QPushButton>("upushBtnMultiSetting")->click();
+    QTEST(handed, "ips");
 }
 
 void TestDiscoverPage::loginPersistsInSettings()
