@@ -71,6 +71,8 @@ private:
     Log* m_log;
 };
 
+// A password whose characters a URL carries only percent-encoded; "%41" must reach the device as typed, not as "A".
+const QString kAwkwardPassword = QStringLiteral("p@ss:/w%41");
 const QString kImproperHead = QStringLiteral("<p>Improper configurations for the following settings: \n\n</p>");
 // A function, not a constant: the text it builds on belongs to another translation unit.
 QString notSentText()
@@ -99,12 +101,16 @@ private slots:
     void hitronFactoryReset_data();
     void hitronFactoryReset();
 
+    void destroyedWithRequestInFlight_data();
+    void destroyedWithRequestInFlight();
+
     void hitronProbe_data();
     void hitronProbe();
     void hitronDhcpApply_data();
     void hitronDhcpApply();
     void hitronRebootOverCgiWithoutAnswer();
-    void hitronStaticApplyWithoutAddress();
+    void hitronStaticApply_data();
+    void hitronStaticApply();
 
     void beesVolumePanel_data();
     void beesVolumePanel();
@@ -144,6 +150,7 @@ private:
     std::unique_ptr<QDialog> filledDialog(const QString& kind);
     static std::unique_ptr<LoopbackHttpServer> port80Server();
     QStringList boxTitles() const;
+    static void letStrayRequestsArrive();
     template <typename T> T* child(QWidget* parent, const QString& name) { return parent->findChild<T*>(name); }
 
     FakeHostCommands m_host;
@@ -224,6 +231,12 @@ QStringList TestFamilyDialogs::boxTitles() const
     for (const MessageBoxContent& box : m_boxes)
         titles << box.title;
     return titles;
+}
+
+// Before a test says that no request reached the server: one the dialog had sent would arrive within this wait.
+void TestFamilyDialogs::letStrayRequestsArrive()
+{
+    QTest::qWait(100);
 }
 
 // A static device on 127.0.0.1, filled as the device list page fills each dialog.
@@ -344,11 +357,23 @@ void TestFamilyDialogs::returnPressesOnlyApply()
         QVERIFY2(button->isDefault() == (button == applyButton), qPrintable(button->objectName()));
         clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
     }
+    // A button that has the focus does not take Return for itself either (a push button acts on the press). Apply is
+    // out of sight meanwhile, so the key ends there.
+    applyButton->hide();
+    for (QPushButton* button : buttons) {
+        if (button != applyButton && button->isEnabled())
+            QTest::keyPress(button, Qt::Key_Return);
+    }
+    applyButton->show();
+    for (int i = 0; i < buttons.size(); ++i)
+        QVERIFY2(clicks.at(size_t(i))->isEmpty(), qPrintable(buttons.at(i)->objectName()));
+
     auto* ip = child<QLineEdit>(dialog.get(), ipEdit);
     QVERIFY(ip);
     QVERIFY(ip->isEnabled());
 
-    QTest::keyClick(ip, Qt::Key_Return);
+    // Only the press: Return acts on it, and an accepted Cellinx change has disabled the dialog before the release.
+    QTest::keyPress(ip, Qt::Key_Return);
 
     for (int i = 0; i < buttons.size(); ++i) {
         const int expected = buttons.at(i) == applyButton ? 1 : 0;
@@ -434,7 +459,7 @@ void TestFamilyDialogs::hitronFactoryReset()
     QTRY_VERIFY(dialog.isEnabled());
     QVERIFY(dialog.cgiCapable());
     child<QLineEdit>(&dialog, "Username")->setText("installer");
-    child<QLineEdit>(&dialog, "Password")->setText("p@ss:/w");
+    child<QLineEdit>(&dialog, "Password")->setText(kAwkwardPassword);
     auto* reset = child<QPushButton>(&dialog, "factoryDefault");
     QVERIFY(reset->isEnabled());
     reset->click();
@@ -446,6 +471,7 @@ void TestFamilyDialogs::hitronFactoryReset()
     QVERIFY2(question.text.contains(record.mac), qPrintable(question.text));
     if (answer == QMessageBox::No) {
         QVERIFY(m_boxes.isEmpty());
+        letStrayRequestsArrive();
         QCOMPARE(m_server->targets(), QList<QByteArray>{"/system/network.php?app=get"});
         QVERIFY(dialog.isVisible());
         dialog.close();
@@ -455,7 +481,7 @@ void TestFamilyDialogs::hitronFactoryReset()
     const LoopbackHttpServer::Request request = m_server->requests.last();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.target, QByteArray("/system/default.php"));
-    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", "p@ss:/w"));
+    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", kAwkwardPassword));
     const MessageBoxContent outcome = m_boxes.first();
     if (closed) {
         QCOMPARE(outcome.icon, QMessageBox::Information);
@@ -468,6 +494,56 @@ void TestFamilyDialogs::hitronFactoryReset()
         QVERIFY(dialog.isEnabled());
         dialog.close();
     }
+}
+
+void TestFamilyDialogs::destroyedWithRequestInFlight_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("Hitron probe") << "HitronNetworkSetup";
+    QTest::newRow("TVT reboot") << "tvtNetworkSetup";
+    QTest::newRow("NAS RACK reserve space") << "iSCSINetworkSetup";
+}
+
+// The page destroys a dialog whose request has not been answered: the reply ends with the dialog and reaches
+// nothing of it.
+void TestFamilyDialogs::destroyedWithRequestInFlight()
+{
+    QFETCH(QString, kind);
+    const LoopbackHttpServer::Answer never{200, QByteArray(), true};
+    m_record = loopbackRecord();
+    std::unique_ptr<QDialog> dialog;
+    if (kind == QLatin1String("HitronNetworkSetup")) {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_server->answers["/system/network.php"] = never;
+        m_record.webPort = m_server->port();
+        auto hitron = std::make_unique<HitronNetworkSetup>();
+        hitron->fillData(m_record);
+        dialog = std::move(hitron);
+        dialog->show();
+    } else if (kind == QLatin1String("tvtNetworkSetup")) {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_server->answers["/Reboot"] = never;
+        m_record.webPort = m_server->port();
+        auto tvt = std::make_unique<tvtNetworkSetup>();
+        tvt->fillData(&m_record);
+        dialog = std::move(tvt);
+        dialog->show();
+        child<QPushButton>(dialog.get(), "reboot_TVT")->click();
+    } else {
+        m_server = port80Server();
+        if (!m_server)
+            QSKIP("127.0.0.1:80 cannot be bound here");
+        m_server->answers["/rpc"] = never;
+        dialog = filledDialog(kind);
+        dialog->show();
+        child<QPushButton>(dialog.get(), "storageSpaceLimitSend")->click();
+    }
+    QTRY_VERIFY(!m_server->requests.isEmpty());
+    QVERIFY(QApplication::overrideCursor() || kind == QLatin1String("iSCSINetworkSetup"));
+    dialog.reset();
+    letStrayRequestsArrive();
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestFamilyDialogs::hitronProbe_data()
@@ -579,6 +655,7 @@ void TestFamilyDialogs::hitronDhcpApply()
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.isEnabled());
         QCOMPARE(dialog.step(), int(HitronNetworkSetup::Idle));
+        letStrayRequestsArrive();
         QVERIFY(!m_server->targets().contains("/system/restart.php"));
         dialog.close();
     }
@@ -609,9 +686,19 @@ void TestFamilyDialogs::hitronRebootOverCgiWithoutAnswer()
     dialog.close();
 }
 
-void TestFamilyDialogs::hitronStaticApplyWithoutAddress()
+void TestFamilyDialogs::hitronStaticApply_data()
 {
-    m_server = std::make_unique<LoopbackHttpServer>(); // no CGI: the probe gets 404
+    QTest::addColumn<QByteArray>("probe");
+    QTest::newRow("UDP-only device found on DHCP") << QByteArray("res=404");
+    QTest::newRow("CGI device, static chosen") << QByteArray("res=200");
+}
+
+// A static address always goes over UDP, and nothing can leave here.
+void TestFamilyDialogs::hitronStaticApply()
+{
+    QFETCH(QByteArray, probe);
+    m_server = std::make_unique<LoopbackHttpServer>();
+    m_server->answers["/system/network.php"] = {200, probe};
     HitronNetworkSetup dialog;
     camInfo record = loopbackRecord();
     record.dhcp = QStringLiteral("true");
@@ -619,7 +706,8 @@ void TestFamilyDialogs::hitronStaticApplyWithoutAddress()
     dialog.fillData(record);
     dialog.show();
     QTRY_VERIFY(dialog.isEnabled());
-    QVERIFY(!dialog.cgiCapable());
+    child<QRadioButton>(&dialog, "RadioStaticIp")->click();
+    QVERIFY(child<QGroupBox>(&dialog, "grBoxIp")->isEnabled());
     child<QLineEdit>(&dialog, "IP")->setText("127.0.0.2");
     child<QPushButton>(&dialog, "applyChanges")->click();
     QCOMPARE(boxTitles(), QStringList{"Not Sent"});
@@ -628,7 +716,7 @@ void TestFamilyDialogs::hitronStaticApplyWithoutAddress()
     QVERIFY(dialog.isEnabled());
     QCOMPARE(dialog.step(), int(HitronNetworkSetup::Idle));
     QVERIFY(!QApplication::overrideCursor());
-    // A UDP-only device is never asked over HTTP.
+    letStrayRequestsArrive();
     QCOMPARE(m_server->targets(), QList<QByteArray>{"/system/network.php?app=get"});
     dialog.close();
 }
@@ -711,6 +799,7 @@ void TestFamilyDialogs::beesRegistrationPanel()
 
 void TestFamilyDialogs::beesApply_data()
 {
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("disks");
     QTest::addColumn<QString>("company");
@@ -719,22 +808,36 @@ void TestFamilyDialogs::beesApply_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("writtenBack");
     const QString tooLong = QStringLiteral("Company is too long: it may hold at most 63 bytes. Nothing was sent.");
+    const QString longCompany(64, 'c');
     // Nothing can leave here: a message that was built ends in "Not Sent".
-    QTest::newRow("address message") << "DEVE-4"
+    QTest::newRow("address message") << "DEVE"
+                                     << "DEVE-4"
                                      << "HDD-1"
                                      << ""
                                      << "operator"
                                      << "Not Sent" << notSentText() << true;
-    QTest::newRow("MINI, registration fits") << "MINI-2"
+    QTest::newRow("MINI, registration fits") << "MINI"
+                                             << "MINI-2"
                                              << "" << QString(63, 'c') << "operator"
                                              << "Not Sent" << notSentText() << true;
-    QTest::newRow("MINI, company too long") << "MINI-2"
-                                            << "" << QString(64, 'c') << "operator"
+    QTest::newRow("MINI, company too long") << "MINI"
+                                            << "MINI-2"
+                                            << "" << longCompany << "operator"
                                             << "Input Too Long" << tooLong << false;
-    QTest::newRow("not MINI, registration not sent") << "DEVE-4"
-                                                     << "" << QString(64, 'c') << "operator"
+    QTest::newRow("MINI by its model only") << "DEVE"
+                                            << "MINI-2"
+                                            << "" << longCompany << "operator"
+                                            << "Input Too Long" << tooLong << false;
+    QTest::newRow("MINI by its type only") << "MINI"
+                                           << "NAS-2"
+                                           << "" << longCompany << "operator"
+                                           << "Input Too Long" << tooLong << false;
+    QTest::newRow("not MINI, registration not sent") << "DEVE"
+                                                     << "DEVE-4"
+                                                     << "" << longCompany << "operator"
                                                      << "Not Sent" << notSentText() << true;
-    QTest::newRow("user name too long") << "DEVE-4"
+    QTest::newRow("user name too long") << "DEVE"
+                                        << "DEVE-4"
                                         << "HDD-1"
                                         << "" << QString(33, 'u') << "Input Too Long"
                                         << "Username is too long: it may hold at most 32 bytes. Nothing was sent."
@@ -743,6 +846,7 @@ void TestFamilyDialogs::beesApply_data()
 
 void TestFamilyDialogs::beesApply()
 {
+    QFETCH(QString, type);
     QFETCH(QString, model);
     QFETCH(QString, disks);
     QFETCH(QString, company);
@@ -751,6 +855,7 @@ void TestFamilyDialogs::beesApply()
     BeesNetworkSetup dialog;
     dialog.setAnswerWaitForTesting(1);
     camInfo record = loopbackRecord();
+    record.type = type;
     record.model = model;
     record.deviceClass = disks;
     record.company = company;
@@ -825,7 +930,7 @@ void TestFamilyDialogs::rackReserveSpace()
     dialog.fillData(record, &m_user, &m_password);
     dialog.show();
     child<QLineEdit>(&dialog, "Username_iSCSI")->setText("installer");
-    child<QLineEdit>(&dialog, "Password_iSCSI")->setText("p@ss:/w");
+    child<QLineEdit>(&dialog, "Password_iSCSI")->setText(kAwkwardPassword);
     child<QLineEdit>(&dialog, "meridioPW")->setText("vms \"pw\"");
     auto* adjust = child<QPushButton>(&dialog, "storageSpaceLimitSend");
     adjust->click();
@@ -841,7 +946,7 @@ void TestFamilyDialogs::rackReserveSpace()
     QCOMPARE(request.target, QByteArray("/rpc"));
     QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
     QCOMPARE(request.headers.value("x-requested-with"), QByteArray("XMLHttpRequest"));
-    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", "p@ss:/w"));
+    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", kAwkwardPassword));
     QCOMPARE(request.body, iSCSINetworkSetup::storageSpaceLimitBody("vms \"pw\""));
     QVERIFY(dialog.isVisible());
     dialog.close();
@@ -1106,7 +1211,7 @@ void TestFamilyDialogs::tvtReboot()
     dialog.fillData(&m_record);
     dialog.show();
     child<QLineEdit>(&dialog, "Username_TVT")->setText("installer");
-    child<QLineEdit>(&dialog, "Password_TVT")->setText("p@ss:/w");
+    child<QLineEdit>(&dialog, "Password_TVT")->setText(kAwkwardPassword);
     child<QPushButton>(&dialog, "reboot_TVT")->click();
     QVERIFY(!dialog.isEnabled());
     QTRY_COMPARE(m_boxes.size(), 1);
@@ -1117,7 +1222,7 @@ void TestFamilyDialogs::tvtReboot()
     const LoopbackHttpServer::Request request = m_server->requests.last();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.target, QByteArray("/Reboot"));
-    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", "p@ss:/w"));
+    QCOMPARE(request.authorization, LoopbackHttpServer::basic("installer", kAwkwardPassword));
 }
 
 void TestFamilyDialogs::etroNetworkQuery_data()
@@ -1217,7 +1322,7 @@ void TestFamilyDialogs::etroApplyOverHttp()
     m_server->answers["/config/network.cgi"] = {status, "OK", false, true};
     m_server->answers["/config/system_reboot.cgi"] = {200, "OK", false, true};
     m_user = QStringLiteral("root");
-    m_password = QStringLiteral("p@ss:/w");
+    m_password = kAwkwardPassword;
     EtroNetworkSetup dialog;
     dialog.setPausesForTesting(1, 1);
     dialog.fillData(loopbackRecord(), &m_user, &m_password);
@@ -1242,6 +1347,7 @@ void TestFamilyDialogs::etroApplyOverHttp()
     QVERIFY2(m_boxes.first().text.contains(failure), qPrintable(m_boxes.first().text));
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.isEnabled());
+    letStrayRequestsArrive();
     QVERIFY(!m_server->targets().contains("/config/system_reboot.cgi"));
     dialog.close();
 }
