@@ -6,6 +6,8 @@
 #include "operations/AddressVerifier.h"
 #include "operations/AssignmentPlan.h"
 #include "operations/BulkStatus.h"
+#include "operations/FirmwareFile.h"
+#include "operations/FirmwareUpgradeJob.h"
 #include "operations/IpAssignmentJob.h"
 #include "operations/PasswordChangeJob.h"
 #include "operations/PasswordRules.h"
@@ -18,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <cstdio>
@@ -41,6 +44,13 @@ void write(const QByteArray& bytes)
 {
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
+}
+
+void writeRows(const BulkOptions& options, const QList<BulkResultRow>& rows)
+{
+    write(options.format == BulkOptions::Format::Json  ? bulkRowsAsJson(rows)
+          : options.format == BulkOptions::Format::Csv ? bulkRowsAsCsv(rows)
+                                                       : bulkRowsAsTable(rows));
 }
 
 // The records of the MACs, in the order given, as a scan of the chosen interface finds them; a MAC not found has none.
@@ -169,9 +179,7 @@ int assignOrReset(const BulkOptions& options, const QList<std::optional<camInfo>
                        (!options.verify || *row.verified);
         rows << row;
     }
-    write(options.format == BulkOptions::Format::Json  ? bulkRowsAsJson(rows)
-          : options.format == BulkOptions::Format::Csv ? bulkRowsAsCsv(rows)
-                                                       : bulkRowsAsTable(rows));
+    writeRows(options, rows);
     return allSucceeded ? kAllSucceeded : kSomeFailed;
 }
 
@@ -201,10 +209,45 @@ int changePasswords(const BulkOptions& options, const QList<std::optional<camInf
         allSucceeded = allSucceeded && row.status == PasswordChangeJob::kSuccess;
         rows << row;
     }
-    write(options.format == BulkOptions::Format::Json  ? bulkRowsAsJson(rows)
-          : options.format == BulkOptions::Format::Csv ? bulkRowsAsCsv(rows)
-                                                       : bulkRowsAsTable(rows));
+    writeRows(options, rows);
     return allSucceeded ? kAllSucceeded : kSomeFailed;
+}
+
+int upgradeFirmware(const BulkOptions& options, const QList<std::optional<camInfo>>& records)
+{
+    QList<camInfo> found;
+    for (const auto& record : records) {
+        if (record)
+            found << *record;
+    }
+    FirmwareUpgradeJob job;
+    job.start(found, options.firmwareFile, options.user, options.password);
+    waitUntilFinished(job);
+
+    QList<BulkResultRow> rows;
+    bool allSucceeded = true;
+    for (int i = 0; i < records.size(); ++i) {
+        BulkResultRow row;
+        row.mac = options.macs.at(i);
+        row.ip = records.at(i) ? records.at(i)->ip : QString();
+        const int state = job.state(row.mac);
+        row.status = records.at(i) ? FirmwareUpgradeJob::stateText(state, job.percent(row.mac)) : kNotFound;
+        row.version = job.foundVersion(row.mac);
+        allSucceeded = allSucceeded && records.at(i) && state == FirmwareUpgradeJob::Completed;
+        rows << row;
+    }
+    writeRows(options, rows);
+    return allSucceeded ? kAllSucceeded : kSomeFailed;
+}
+
+QStringList firmwareFileProblems(const QString& path)
+{
+    if (!QFileInfo(path).isFile() || !QFile(path).open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read the firmware file %1").arg(path)};
+    if (!firmware::validFile(path) || !firmware::classify(path))
+        return {QStringLiteral("%1 is no firmware file of a known kind (.qv, .rom with kernel or server, .img, .tar)")
+                    .arg(path)};
+    return {};
 }
 
 } // namespace
@@ -217,6 +260,11 @@ int runBulkCommand(const QStringList& arguments)
         return fail({error});
     if (!options->verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    if (options->command == BulkOptions::Command::Upgrade) {
+        const QStringList problems = firmwareFileProblems(options->firmwareFile);
+        if (!problems.isEmpty())
+            return fail(problems);
+    }
     if (options->command == BulkOptions::Command::SetPassword) {
         if (const auto problem = passwordrules::formProblem(options->user, options->newPassword, options->newPassword))
             return fail({QString(*problem).replace(QLatin1Char('\n'), QLatin1Char(' '))});
@@ -234,5 +282,7 @@ int runBulkCommand(const QStringList& arguments)
     const QList<std::optional<camInfo>> records = scanFor(options->macs);
     if (options->command == BulkOptions::Command::SetPassword)
         return changePasswords(*options, records);
+    if (options->command == BulkOptions::Command::Upgrade)
+        return upgradeFirmware(*options, records);
     return assignOrReset(*options, records);
 }

@@ -23,12 +23,16 @@ std::optional<BulkOptions> parseBulkOptions(const QStringList& arguments, QStrin
         options.command = BulkOptions::Command::FactoryReset;
     else if (command == QLatin1String("set-password"))
         options.command = BulkOptions::Command::SetPassword;
+    else if (command == QLatin1String("upgrade"))
+        options.command = BulkOptions::Command::Upgrade;
     else {
-        *error = QStringLiteral("unknown command \"%1\" (scan, assign-ip, factory-reset, set-password)").arg(command);
+        *error = QStringLiteral("unknown command \"%1\" (scan, assign-ip, factory-reset, set-password, upgrade)")
+                     .arg(command);
         return std::nullopt;
     }
     const bool assign = options.command == BulkOptions::Command::AssignIp;
     const bool password = options.command == BulkOptions::Command::SetPassword;
+    const bool upgrade = options.command == BulkOptions::Command::Upgrade;
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -54,6 +58,8 @@ std::optional<BulkOptions> parseBulkOptions(const QStringList& arguments, QStrin
              QStringLiteral("password")},
             {QStringLiteral("hint"), QStringLiteral("Password hint."), QStringLiteral("text")},
         });
+    if (upgrade)
+        parser.addOption({QStringLiteral("file"), QStringLiteral("Firmware file."), QStringLiteral("path")});
     QStringList rest = arguments;
     rest.removeAt(1);
     if (!parser.parse(rest)) {
@@ -99,6 +105,13 @@ std::optional<BulkOptions> parseBulkOptions(const QStringList& arguments, QStrin
     if (password) {
         options.newPassword = secret(parser, QStringLiteral("new-password"), "SCOUTRIX_NEW_PASSWORD");
         options.hint = parser.value(QStringLiteral("hint"));
+    }
+    if (upgrade) {
+        options.firmwareFile = parser.value(QStringLiteral("file"));
+        if (options.firmwareFile.isEmpty()) {
+            *error = QStringLiteral("--file is required");
+            return std::nullopt;
+        }
     }
     for (const QString& text : parser.positionalArguments()) {
         const QString mac = assignmentplan::normalMac(text);

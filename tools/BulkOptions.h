@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <optional>
 
-// The command line of scoutrix-cli's bulk subcommands: assign-ip, factory-reset, set-password.
+// The command line of scoutrix-cli's subcommands that change devices: assign-ip, factory-reset, set-password, upgrade.
 struct BulkOptions
 {
-    enum class Command { AssignIp, FactoryReset, SetPassword };
+    enum class Command { AssignIp, FactoryReset, SetPassword, Upgrade };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::AssignIp;
@@ -21,6 +21,7 @@ struct BulkOptions
     QString netmask;
     QString gateway;
     QString planFile;
+    QString firmwareFile;
     bool verify = false;
     bool verbose = false;
     Format format = Format::Table;

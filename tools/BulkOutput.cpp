@@ -16,6 +16,8 @@ QStringList headerOf(const QList<BulkResultRow>& rows)
     header << QStringLiteral("status");
     if (!rows.isEmpty() && rows.first().verified)
         header << QStringLiteral("verified");
+    if (!rows.isEmpty() && rows.first().version)
+        header << QStringLiteral("version");
     return header;
 }
 
@@ -27,6 +29,8 @@ QStringList cellsOf(const BulkResultRow& row)
     cells << row.status;
     if (row.verified)
         cells << (*row.verified ? QStringLiteral("true") : QStringLiteral("false"));
+    if (row.version)
+        cells << *row.version;
     return cells;
 }
 
@@ -49,6 +53,8 @@ QByteArray bulkRowsAsJson(const QList<BulkResultRow>& rows)
             object.insert(QStringLiteral("newIp"), *row.newIp);
         if (row.verified)
             object.insert(QStringLiteral("verified"), *row.verified);
+        if (row.version)
+            object.insert(QStringLiteral("version"), *row.version);
         array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);

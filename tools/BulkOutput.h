@@ -12,7 +12,8 @@ struct BulkResultRow
     QString ip;                   // as found; empty when the scan did not find the device
     std::optional<QString> newIp; // assign-ip only
     QString status;
-    std::optional<bool> verified; // with --verify only
+    std::optional<bool> verified;   // with --verify only
+    std::optional<QString> version; // upgrade only: what the device reported when found again
 };
 
 QByteArray bulkRowsAsJson(const QList<BulkResultRow>& rows);

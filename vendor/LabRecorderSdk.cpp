@@ -188,11 +188,19 @@ int LabRecorderSdk::upgradeIpc(int handle, const QByteArray& firmwarePath, int /
         m_lastError = kFileUnreadable;
         return -1;
     }
-    const QByteArray data = file.readAll();
-    const auto answer = exchange(
-        handle,
-        {{"op", "upgradeIPC"}, {"name", QFileInfo(file).fileName()}, {"data", QString::fromLatin1(data.toBase64())}});
-    if (!answer)
+    // The file goes in chunks read from disk as they are sent: never whole in memory, never one huge message.
+    if (!exchange(handle, {{"op", "upgradeBegin"}, {"name", QFileInfo(file).fileName()}, {"size", file.size()}}))
+        return -1;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kUpgradeChunkSize);
+        if (chunk.isEmpty() && file.error() != QFileDevice::NoError) {
+            m_lastError = kFileUnreadable;
+            return -1;
+        }
+        if (!exchange(handle, {{"op", "upgradeChunk"}, {"data", QString::fromLatin1(chunk.toBase64())}}))
+            return -1;
+    }
+    if (!exchange(handle, {{"op", "upgradeEnd"}}))
         return -1;
     const int upgradeHandle = m_nextHandle++;
     m_upgradeSessions.insert(upgradeHandle, handle);

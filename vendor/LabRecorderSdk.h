@@ -36,6 +36,8 @@ public:
     quint32 lastError() override;
     bool logout(int handle) override;
 
+    static constexpr int kUpgradeChunkSize = 65536;
+
 private:
     void readDiscoveryAnswers();
     std::optional<QJsonObject> exchange(int handle, const QJsonObject& request);

@@ -230,7 +230,10 @@ void TestBulkRules::commandLine_data()
                                               "--netmask", "255.0.0.0",   "--gateway", "10.0.0.1", mac}
                                << "";
     QTest::newRow("unknown command") << QStringList{"rename", "--interface", "eth0", mac}
-                                     << "unknown command \"rename\" (scan, assign-ip, factory-reset, set-password)";
+                                     << "unknown command \"rename\" (scan, assign-ip, factory-reset, set-password, "
+                                        "upgrade)";
+    QTest::newRow("upgrade without a file")
+        << QStringList{"upgrade", "--interface", "eth0", mac} << "--file is required";
     QTest::newRow("no interface") << QStringList{"factory-reset", mac} << "--interface is required";
     QTest::newRow("no start") << QStringList{"assign-ip", "--interface", "eth0",     "--netmask",
                                              "255.0.0.0", "--gateway",   "10.0.0.1", mac}
@@ -279,8 +282,9 @@ void TestBulkRules::secretsComeFromTheEnvironment()
 
 void TestBulkRules::outputFormats()
 {
-    const QList<BulkResultRow> rows{{"00:1C:27:00:00:01", "10.0.0.5", QString("10.0.0.9"), "Completed", true},
-                                    {"00:1C:27:00:00:02", "", QString(""), "Not found, \"really\"", false}};
+    const QList<BulkResultRow> rows{
+        {"00:1C:27:00:00:01", "10.0.0.5", QString("10.0.0.9"), "Completed", true, std::nullopt},
+        {"00:1C:27:00:00:02", "", QString(""), "Not found, \"really\"", false, std::nullopt}};
     const QJsonArray json = QJsonDocument::fromJson(bulkRowsAsJson(rows)).array();
     QCOMPARE(json.size(), 2);
     QCOMPARE(json.at(0).toObject().keys(), (QStringList{"ip", "mac", "newIp", "status", "verified"}));
@@ -288,10 +292,15 @@ void TestBulkRules::outputFormats()
     QCOMPARE(bulkRowsAsCsv(rows), QByteArray("mac,ip,newIp,status,verified\n"
                                              "00:1C:27:00:00:01,10.0.0.5,10.0.0.9,Completed,true\n"
                                              "00:1C:27:00:00:02,,,\"Not found, \"\"really\"\"\",false\n"));
-    const QList<BulkResultRow> passwordRows{{"00:1C:27:00:00:01", "10.0.0.5", std::nullopt, "Success", std::nullopt}};
+    const QList<BulkResultRow> passwordRows{
+        {"00:1C:27:00:00:01", "10.0.0.5", std::nullopt, "Success", std::nullopt, std::nullopt}};
     QCOMPARE(QJsonDocument::fromJson(bulkRowsAsJson(passwordRows)).array().at(0).toObject().keys(),
              (QStringList{"ip", "mac", "status"}));
     QVERIFY(bulkRowsAsTable(passwordRows).startsWith("mac                ip        status\n"));
+    const QList<BulkResultRow> upgradeRows{
+        {"00:1C:27:00:00:01", "10.0.0.5", std::nullopt, "Completed", std::nullopt, QString("2.10.0012")}};
+    QCOMPARE(bulkRowsAsCsv(upgradeRows), QByteArray("mac,ip,status,version\n00:1C:27:00:00:01,10.0.0.5,Completed,"
+                                                    "2.10.0012\n"));
 }
 
 QTEST_MAIN(TestBulkRules)
