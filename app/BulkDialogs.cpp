@@ -3,6 +3,7 @@
 #include "bulk/MultiIpSetting.h"
 #include "bulk/MultiPasswordSetting.h"
 #include "devicelist/UDiscoverForm.h"
+#include "firmware/FwUpgradeDialog.h"
 
 namespace {
 
@@ -28,10 +29,18 @@ void openBulkPasswords(UDiscoverForm& page, const QStringList& macs)
     runModal(page, dialog);
 }
 
+void openFirmwareUpgrade(UDiscoverForm& page, const QStringList& macs)
+{
+    FwUpgradeDialog dialog;
+    dialog.updateTable(page.foundDevices(), macs, page.fwFileTable());
+    runModal(page, dialog);
+}
+
 } // namespace
 
 void registerBulkDialogs(UDiscoverForm& page)
 {
     page.setBulkIpAction(openBulkAddressing);
     page.setBulkPasswordAction(openBulkPasswords);
+    page.setFirmwareAction(openFirmwareUpgrade);
 }

@@ -2,5 +2,5 @@
 
 class UDiscoverForm;
 
-// Hands the page's checked devices to the bulk address and bulk password dialogs.
+// Hands the page's checked devices to the bulk address, bulk password and firmware dialogs.
 void registerBulkDialogs(UDiscoverForm& page);
