@@ -20,6 +20,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devsim_config as config  # noqa: E402
 import devsim_expected as expected  # noqa: E402
+import devsim_firmware as firmware  # noqa: E402
 import devsim_http as http  # noqa: E402
 import devsim_layouts as layouts  # noqa: E402
 import devsim_onvif as onvif  # noqa: E402
@@ -34,6 +35,7 @@ WSD_PORT, WSD_GROUP = 3702, "239.255.255.250"
 TVT_PORT, CELLINX_PORT, TVT_DATA_PORT = 37600, 37601, 6036
 GROUPS = {WSD_PORT: WSD_GROUP, config.vendor_config.TVT_SET_PORT: config.vendor_config.TVT_GROUP}
 BROADCAST = "255.255.255.255"
+LOG_LINE = 1024  # a longer session line (a firmware chunk) is logged cut to this many bytes
 
 
 def foreign_interfaces(iface):
@@ -84,6 +86,7 @@ class Simulator:
         self.http = http.HttpSide(self.sel, self.write_log)
         self.config = config.ConfigSide(devices, self.iface, self.schedule, self.by_ip, self.http,
                                         move_on_set=args.move_on_set, moved=self.device_moved)
+        self.firmware = firmware.FirmwareSide(devices, self.http, self.device_changed, args.reboot_seconds)
 
     # sockets
 
@@ -113,13 +116,20 @@ class Simulator:
     def write_log(self, entry):
         self.log.write(json.dumps(dict(t=time.time(), **entry)) + "\n")
 
-    def record(self, proto, port, src, dst, data, cfg=None):
+    def record(self, proto, port, src, dst, data, cfg=None, cut_at=None):
         d = self.by_ip.get(dst)
-        entry = {"proto": proto, "port": port, "src": "%s:%d" % src, "dst": dst, "hex": data.hex(),
+        entry = {"proto": proto, "port": port, "src": "%s:%d" % src, "dst": dst, "hex": data[:cut_at].hex(),
                  "mac": d.mac if d else ""}
+        if cut_at is not None and len(data) > cut_at:
+            entry.update(length=len(data), cut=True)
         if cfg is not None:
             entry["config"] = cfg
         self.write_log(entry)
+
+    def device_changed(self, d):
+        """The device's discovery answers changed (a firmware upgrade): build them anew."""
+        for key in [key for key in self.replies if self.by_ip.get(key[1]) is d]:
+            del self.replies[key]
 
     def device_moved(self, d):
         """The device announces d.ip from now on: its replies leave from there, its ONVIF answer names it."""
@@ -183,6 +193,8 @@ class Simulator:
         if not is_probe(data):
             return
         for d in self.by_dialect.get(dialect, ()):
+            if firmware.rebooting(d):
+                continue  # a device that installs its firmware answers nobody
             if dialect == "binary":
                 payload = build(d, data)
             else:
@@ -228,7 +240,7 @@ class Simulator:
                 continue
             conn.setblocking(False)
             self.sessions[conn] = {"session": vendor.TvtSession(d), "src": src, "dst": conn.getsockname()[0],
-                                   "in": b"", "out": b"", "close": False}
+                                   "in": bytearray(), "scanned": 0, "out": b"", "close": False}
             self.sel.register(conn, selectors.EVENT_READ, ("tcp", TVT_DATA_PORT))
 
     def serve_session(self, conn, events):
@@ -244,10 +256,16 @@ class Simulator:
                 return self.end_session(conn)
             if chunk:
                 st["in"] += chunk
-                while b"\n" in st["in"] and not st["close"]:
-                    line, st["in"] = st["in"].split(b"\n", 1)
+                while not st["close"]:
+                    end = st["in"].find(b"\n", st["scanned"])
+                    if end < 0:
+                        st["scanned"] = len(st["in"])  # a long line (a firmware chunk) is searched once
+                        break
+                    line = bytes(st["in"][:end])
+                    del st["in"][:end + 1]
+                    st["scanned"] = 0
                     answer, st["close"], cfg = st["session"].answer(line)
-                    self.record("tcp", TVT_DATA_PORT, st["src"], st["dst"], line + b"\n", cfg)
+                    self.record("tcp", TVT_DATA_PORT, st["src"], st["dst"], line + b"\n", cfg, cut_at=LOG_LINE)
                     st["out"] += answer
         if st["out"]:
             try:
@@ -298,6 +316,8 @@ def parse_args(argv):
     p.add_argument("--seed", default="1")
     p.add_argument("--move-on-set", action="store_true",
                    help="a device that accepts an address change takes the new address and announces it")
+    p.add_argument("--reboot-seconds", type=float, default=firmware.REBOOT_SECONDS,
+                   help="how long a camera stays silent while it installs new firmware")
     args = p.parse_args(argv)
     args.families = [f for f in args.families.split(",") if f]
     unknown = [f for f in args.families if f not in FAMILIES]
@@ -321,6 +341,7 @@ def main(argv=None):
     for d, entry in zip(devices, entries):
         sim.http.add(d, entry["expected"])
     sim.config.add_pages()
+    sim.firmware.add_pages()
     sim.open_sockets()
     write_atomically(args.manifest, "[\n%s\n]\n" % ",\n".join(json.dumps(e) for e in entries))
     write_atomically(args.ready, "%d\n" % os.getpid())

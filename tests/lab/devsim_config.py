@@ -4,7 +4,7 @@ NAS and camera messages (UDP 40013): set and the MINI's longer set (answered on 
 Text protocol (UDP 42221): setdhcpip, setstaticip; with setstaticip the camera takes its new address too.
 Binary frames (UDP 1000): set configuration and reboot. Of these only the NAS sets are answered.
 NAS and camera cameras' pages: password change and factory reset through /cgi-bin/admin/system.cgi.
-The vendor dialects' messages and pages are in devsim_config2.
+The vendor dialects' messages and pages are in devsim_config2; firmware upgrades in devsim_firmware.
 
 With move_on_set, a device that accepts an address change also announces the new address from then on
 (move()); without it only the text-protocol camera takes an address, as a second one.
@@ -15,6 +15,7 @@ import struct
 import subprocess
 
 import devsim_config2 as vendor_config
+import devsim_firmware as firmware
 import devsim_http as http
 import devsim_layouts as layouts
 from devsim_families import FIRST_DEVICE_IP, NETMASK
@@ -94,6 +95,8 @@ def manifest(d):
     if d.dialect == "text":
         settings["reboot"] = {"port": REBOOT_PORT, "target": REBOOT_TARGET}
     settings.update(vendor_config.manifest(d) or {})
+    if firmware.manifest(d):
+        settings["firmware"] = firmware.manifest(d)
     return settings or None
 
 

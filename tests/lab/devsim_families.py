@@ -219,6 +219,7 @@ def _tvt(d):
     d.data_port = 6036
     d.device_name = "TVT-NVR %s" % d.place
     d.dhcp_word = r.choice((0, 1, 2)) if d.dhcp else 0
+    d.firmware_version = "3.2.%d" % (d.index + 1)  # announced in the discovery answer; an upgrade changes it
 
 
 def _cellinx(d):

@@ -3,6 +3,10 @@
 Which pages a device serves, and on which port, follows from its discovery record: the device list
 page builds its URLs from that record. One listening socket per port; the connection's destination
 address picks the device. One request per connection, answered and closed.
+
+A request body is read as it arrives. Most pages get it whole (up to BUFFER_LIMIT); a streaming page (a page
+function with a true "streaming" attribute, e.g. a firmware upload form) gets a sink instead, fed piece by
+piece, so that a large upload is never held in memory (see StreamingPage).
 """
 import base64
 import hashlib
@@ -34,8 +38,10 @@ PARAMETERS = ("All.General.FirmwareVersion.VALUE", "All.Network._1.CurrentSubnet
               "All.Network._1.CurrentDefaultGateway.VALUE", "All.Network._1.CurrentDefaultDns.VALUE")
 UNAUTHORIZED_PAGE = b"<html><head><title>401 Unauthorized</title></head><body>401 Unauthorized</body></html>"
 MAX_HEADER = 16384
+BUFFER_LIMIT = 4 << 20  # a larger body for a page that is not streaming is read, dropped and answered 413
+LOG_BODY = 1024  # a streamed or dropped body is logged up to this many bytes ("cut", "body_length")
 REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
-           405: "Method Not Allowed", 500: "Internal Server Error"}
+           405: "Method Not Allowed", 413: "Payload Too Large", 500: "Internal Server Error"}
 
 
 def port_number(text):
@@ -239,6 +245,34 @@ class Web:
         return response(200, ('"%s",\r\n' % self.parameters[name]).encode(), "text/plain")
 
 
+class Headers(dict):
+    """Request headers by lower-case name (the last one wins); names: every header name in order, as sent."""
+    names = ()
+
+
+def parse_head(data):
+    """(method, target, headers, header names in order as sent, offset of the body) once data holds the request
+    line and headers, None before; ValueError if malformed. headers: a Headers."""
+    end = data.find(b"\r\n\r\n")
+    if end < 0:
+        if len(data) > MAX_HEADER:
+            raise ValueError("header too long")
+        return None
+    lines = bytes(data[:end]).decode("latin-1").split("\r\n")
+    method, target, version = lines[0].split(" ")
+    if not version.startswith("HTTP/1."):
+        raise ValueError("version")
+    headers, names = Headers(), []
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+        names.append(name.strip())
+    headers.names = names
+    if int(headers.get("content-length", "0")) < 0:
+        raise ValueError("length")
+    return method, target, headers, names, end + 4
+
+
 def parse_request(data):
     """(method, target, headers, body) once data holds a whole request, None before; ValueError if malformed."""
     end = data.find(b"\r\n\r\n")
@@ -260,6 +294,33 @@ def parse_request(data):
     if len(data) < end + 4 + length:
         return None
     return method, target, headers, bytes(data[end + 4:end + 4 + length])
+
+
+class StreamingPage:
+    """Marks a page that reads its body as it arrives: page(method, target, headers, names) -> a sink with
+    feed(bytes) and finish(complete) -> (response bytes, or None to leave the request unanswered, "config" object).
+    finish(False) means the client went away before the whole body came; its response is not sent."""
+
+    streaming = True
+
+    def __init__(self, start):
+        self.start = start
+
+    def __call__(self, method, target, headers, names):
+        return self.start(method, target, headers, names)
+
+
+class Buffered:
+    """The body of a request to an ordinary page, kept whole up to BUFFER_LIMIT."""
+
+    def __init__(self):
+        self.body, self.too_big = bytearray(), False
+
+    def feed(self, data):
+        if not self.too_big:
+            self.body += data
+            if len(self.body) > BUFFER_LIMIT:
+                self.too_big, self.body = True, bytearray()
 
 
 class HttpSide:
@@ -308,28 +369,34 @@ class HttpSide:
                 conn.close()  # nothing listens on this device's address and port
                 continue
             conn.setblocking(False)
-            self.conns[conn] = {"web": web, "port": port, "src": src, "dst": local, "in": bytearray(), "out": b""}
+            # phase: "head" (reading the request line and headers), "body", "hold" (read, never answered)
+            self.conns[conn] = {"web": web, "port": port, "src": src, "dst": local, "in": bytearray(), "out": b"",
+                                "phase": "head", "request": None, "sink": None, "left": 0, "length": 0,
+                                "logged": bytearray()}
             self.sel.register(conn, selectors.EVENT_READ, ("http", port))
 
     def serve(self, conn, events):
         st = self.conns[conn]
         if events & selectors.EVENT_READ and not st["out"]:
             try:
-                chunk = conn.recv(65536)
+                chunk = conn.recv(262144)
             except (BlockingIOError, InterruptedError):
                 chunk = None
             except OSError:
                 chunk = b""
             if chunk == b"":
+                if st["phase"] == "body" and not isinstance(st["sink"], Buffered):
+                    self.finish(st, complete=False)  # the client gave up during its upload
                 return self.close(conn)
-            if chunk:
+            if chunk and st["phase"] == "head":
                 st["in"] += chunk
                 try:
-                    request = parse_request(st["in"])
+                    self.begin(conn, st)
                 except ValueError:
-                    request, st["out"] = None, response(400, b"Bad Request")
-                if request is not None:
-                    st["out"] = self.answer(st, *request)
+                    st["out"] = response(400, b"Bad Request")
+            elif chunk and st["phase"] == "body":
+                self.body(st, chunk)
+            # in "hold" whatever comes is dropped
         if st["out"]:
             try:
                 st["out"] = st["out"][conn.send(st["out"]):]
@@ -341,6 +408,67 @@ class HttpSide:
                 return self.close(conn)
             self.sel.modify(conn, selectors.EVENT_WRITE, ("http", st["port"]))
 
+    def begin(self, conn, st):
+        """Once the head is in: the page's sink (or a buffer), then whatever body came with the head."""
+        head = parse_head(st["in"])
+        if head is None:
+            return
+        method, target, headers, names, start = head
+        st["request"] = (method, target, headers, names)
+        st["left"] = int(headers.get("content-length", "0"))
+        page = st["web"].pages.get((st["port"], target.split("?")[0]))
+        if page is not None and page[0] == method and getattr(page[1], "streaming", False):
+            st["sink"] = page[1](method, target, headers, names)
+        else:
+            st["sink"] = Buffered()
+        if headers.get("expect", "").lower() == "100-continue" and st["left"] > 0:
+            try:
+                conn.send(b"HTTP/1.1 100 Continue\r\n\r\n")
+            except OSError:
+                pass
+        rest, st["in"] = bytes(st["in"][start:]), None
+        st["phase"] = "body"
+        self.body(st, rest)
+
+    def body(self, st, data):
+        take = data[:st["left"]]
+        if take:
+            st["left"] -= len(take)
+            st["length"] += len(take)
+            if len(st["logged"]) < LOG_BODY:
+                st["logged"] += take[:LOG_BODY - len(st["logged"])]
+            if st["sink"] is not None:
+                try:
+                    st["sink"].feed(take)
+                except Exception:  # a strange body must not take every device down
+                    traceback.print_exc()
+                    st["sink"] = None
+        if st["left"] == 0:
+            self.finish(st)
+
+    def finish(self, st, complete=True):
+        """The whole body is in (or, complete False, the client went away): answer, log, or hold."""
+        method, target, headers, names = st["request"]
+        sink, logged = st["sink"], bytes(st["logged"])
+        st["phase"] = "done"
+        if isinstance(sink, Buffered) and not sink.too_big:
+            out = self.answer(st, method, target, headers, bytes(sink.body))
+        elif isinstance(sink, Buffered):
+            out = response(413, b"Payload Too Large")
+            self.log_request(st, method, target, headers, logged, None, cut=True)
+        else:
+            out, cfg = response(500, b"Internal Server Error"), None
+            if sink is not None:
+                try:
+                    out, cfg = sink.finish(complete)
+                except Exception:
+                    traceback.print_exc()
+            self.log_request(st, method, target, headers, logged, cfg, cut=True)
+        if complete and out is None:
+            st["phase"] = "hold"  # the device never answers; the client gives up and closes
+        elif complete:
+            st["out"] = out
+
     def answer(self, st, method, target, headers, body):
         """A page answers with its response, or with (response, the log entry's "config" object)."""
         web = st["web"]
@@ -350,13 +478,18 @@ class HttpSide:
             traceback.print_exc()
             out = response(500, b"Internal Server Error")
         out, cfg = out if isinstance(out, tuple) else (out, None)
+        self.log_request(st, method, target, headers, body, cfg)
+        return out
+
+    def log_request(self, st, method, target, headers, body, cfg, cut=False):
         entry = {"proto": "http", "method": method, "path": target, "port": st["port"], "src": "%s:%d" % st["src"],
-                 "dst": st["dst"], "mac": web.d.mac, "authorization": headers.get("authorization", ""),
+                 "dst": st["dst"], "mac": st["web"].d.mac, "authorization": headers.get("authorization", ""),
                  "headers": headers, "hex": body.hex()}
+        if cut:
+            entry.update(body_length=st["length"], cut=st["length"] > len(body))
         if cfg is not None:
             entry["config"] = cfg
         self.log(entry)
-        return out
 
     def close(self, conn):
         self.sel.unregister(conn)

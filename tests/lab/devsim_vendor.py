@@ -3,11 +3,15 @@ import json
 import struct
 import xml.etree.ElementTree as ET
 
+import devsim_firmware as firmware
+
 TVT_USER, TVT_PASSWORD = "admin", "admin123"
 ERR_LOGIN, ERR_NOT_LOGGED_IN, ERR_UNKNOWN = 10, 11, 12
 MODIFY_USER = "ModifyUser"
 USER_MODIFIED, USER_NOT_MODIFIED = '<response status="success"/>', '<response status="fail"/>'
 REFUSED_PREFIX = "Refuse"  # a new password starting so is refused, so that a refusal can be asked for
+# the chunked firmware upgrade: op -> method of devsim_firmware.TvtUpgrade
+UPGRADE_OPS = {"upgradeBegin": "begin", "upgradeChunk": "chunk", "upgradeEnd": "end", "upgradeState": "state"}
 # other transparent configuration commands are answered as accepted, unread
 OTHER_COMMAND_OUTPUT = '<?xml version="1.0"?><response status="success"/>'
 
@@ -25,8 +29,9 @@ def request_op(data):
 
 
 def tvt_device(d):
+    """The discovery answer; "version" is the recorder's firmware version (changed by an upgrade)."""
     return _json({"op": "tvt.device", "ip": d.ip, "netmask": d.netmask, "gateway": d.gateway, "mac": d.mac,
-                  "dataPort": d.data_port, "httpPort": d.http_port})
+                  "dataPort": d.data_port, "httpPort": d.http_port, "version": d.firmware_version})
 
 
 def tvt_config(d):
@@ -65,6 +70,7 @@ class TvtSession:
         self.d = device
         self.logged_in = False
         self.password = None
+        self.upgrade = firmware.TvtUpgrade(device)
 
     def answer(self, line):
         op, req = request_op(line)
@@ -84,10 +90,13 @@ class TvtSession:
             reply = {"ok": True, "output": USER_MODIFIED if cfg["status"] == "success" else USER_NOT_MODIFIED}
         elif op == "transparentConfig":
             reply = {"ok": True, "output": OTHER_COMMAND_OUTPUT}
-        elif op == "upgradeIPC":
+        elif op == "upgradeIPC":  # the single-message upgrade of earlier clients
+            self.upgrade.forget()
             reply = {"ok": True}
-        elif op == "upgradeState":
-            reply = {"ok": True, "state": 1, "progress": 100}
+        elif op in UPGRADE_OPS:
+            reply, cfg = getattr(self.upgrade, UPGRADE_OPS[op])(req)
+            if reply is None:  # upgradeState without an upgrade: as it always answered
+                reply = {"ok": True, "state": 1, "progress": 100}
         else:
             reply = {"ok": False, "error": ERR_UNKNOWN}
         return _json(reply) + b"\n", False, cfg
