@@ -444,9 +444,10 @@ void FirmwareUpgradeJob::uploadReplied(QNetworkReply* reply)
         return;
     }
     setState(*row, Rebooting, row->percent);
-    m_uploads->post(
-        httprequests::request(QUrl(QStringLiteral("http://%1/cgi-bin/reboot_to_vers.cgi").arg(row->record.ip))),
-        QByteArray("reboot"));
+    QNetworkRequest reboot =
+        httprequests::request(QUrl(QStringLiteral("http://%1/cgi-bin/reboot_to_vers.cgi").arg(row->record.ip)));
+    reboot.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    m_uploads->post(reboot, QByteArray("reboot"));
 }
 
 void FirmwareUpgradeJob::uploadSb(Row& row)
@@ -718,7 +719,10 @@ void FirmwareUpgradeJob::rediscover()
         if (!row || row->seenAgain || (row->state != Rebooting && row->state != Completed))
             continue;
         row->seenAgain = true;
-        row->record.version = record.version;
+        // A binary-protocol camera reports two versions: the one this file changed is the one to show.
+        row->record.version = m_kind == firmware::QvKernel   ? record.firstVersion
+                              : m_kind == firmware::QvServer ? record.secondVersion
+                                                             : record.version;
         row->record.ip = record.ip;
         emit deviceFound(row->record.mac, record);
         if (row->state == Rebooting)
