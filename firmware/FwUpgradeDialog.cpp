@@ -111,8 +111,10 @@ void FwUpgradeDialog::updateTable(QHash<QString, camInfo>* aphashFoundCameras, c
     }
     m_ui->utableFwUpgrade->resizeColumnsToContents();
     m_ui->utableFwUpgrade->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_ui->utableFwUpgrade->setColumnWidth(ColumnUptime, kUptimeWidth);
     setHorizontalHeaderLabel();
+    // At least the narrow uptime column, and never narrower than its own header.
+    QHeaderView* header = m_ui->utableFwUpgrade->horizontalHeader();
+    m_ui->utableFwUpgrade->setColumnWidth(ColumnUptime, qMax(kUptimeWidth, header->sectionSizeHint(ColumnUptime)));
     m_ui->utableFwUpgrade->sortByColumn(ColumnName, Qt::AscendingOrder);
 }
 

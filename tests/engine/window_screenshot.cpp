@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -20,8 +21,31 @@ namespace {
 
 // Opens the settings dialog of the first device of the type, lets it settle (a Hitron dialog probes first), saves
 // its picture and closes it.
+// The bulk and firmware dialogs open on every row of the page, checked.
+bool saveSelectionDialogPicture(UDiscoverForm& page, const QString& button, const QString& path)
+{
+    for (int row = 0; row < page.sourceModel()->rowCount(); ++row)
+        page.sourceModel()->item(row, 0)->setCheckState(Qt::Checked);
+    bool saved = false;
+    QTimer::singleShot(2500, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        saved = dialog && dialog->grab().save(path);
+        fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+        if (dialog)
+            dialog->close();
+    });
+    page.findChild<QPushButton*>(button)->click();
+    return saved;
+}
+
 bool saveDialogPicture(UDiscoverForm& page, const QString& type, const QString& path)
 {
+    static const QHash<QString, QString> selectionButtons = {
+        {QStringLiteral("BULK-IP"), QStringLiteral("upushBtnMultiSetting")},
+        {QStringLiteral("BULK-PASSWORD"), QStringLiteral("upushBtnPwSetting")},
+        {QStringLiteral("FIRMWARE"), QStringLiteral("upushBtnFwUpgrade")}};
+    if (selectionButtons.contains(type))
+        return saveSelectionDialogPicture(page, selectionButtons.value(type), path);
     QString mac;
     for (const camInfo& record : *page.foundDevices()) {
         const bool cellinx = record.mac.toUpper().startsWith(kCellinxMacPrefix);
