@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -183,61 +184,63 @@ int assignOrReset(const BulkOptions& options, const QList<std::optional<camInfo>
     return allSucceeded ? kAllSucceeded : kSomeFailed;
 }
 
-int changePasswords(const BulkOptions& options, const QList<std::optional<camInfo>>& records)
+QList<camInfo> foundOnly(const QList<std::optional<camInfo>>& records)
 {
     QList<camInfo> found;
     for (const auto& record : records) {
         if (record)
             found << *record;
     }
-    PasswordChangeJob job;
-    job.start(found, {options.user, options.password, options.newPassword, options.hint});
-    waitUntilFinished(job);
+    return found;
+}
 
+// One row per MAC in the order given; fill completes the row of a device the scan found and says whether it
+// succeeded. The exit status says whether every device did.
+int report(const BulkOptions& options, const QList<std::optional<camInfo>>& records,
+           const std::function<bool(BulkResultRow&, const camInfo&)>& fill, bool versionColumn = false)
+{
     QList<BulkResultRow> rows;
     bool allSucceeded = true;
     for (int i = 0; i < records.size(); ++i) {
         BulkResultRow row;
         row.mac = options.macs.at(i);
         row.ip = records.at(i) ? records.at(i)->ip : QString();
-        if (!records.at(i))
-            row.status = kNotFound;
-        else if (!PasswordChangeJob::supports(*records.at(i)))
-            row.status = PasswordChangeJob::kNotSupported;
-        else
-            row.status = job.note(row.mac);
-        allSucceeded = allSucceeded && row.status == PasswordChangeJob::kSuccess;
+        row.status = kNotFound;
+        if (versionColumn)
+            row.version = QString();
+        const bool succeeded = records.at(i) && fill(row, *records.at(i));
+        allSucceeded = allSucceeded && succeeded;
         rows << row;
     }
     writeRows(options, rows);
     return allSucceeded ? kAllSucceeded : kSomeFailed;
 }
 
+int changePasswords(const BulkOptions& options, const QList<std::optional<camInfo>>& records)
+{
+    PasswordChangeJob job;
+    job.start(foundOnly(records), {options.user, options.password, options.newPassword, options.hint});
+    waitUntilFinished(job);
+    return report(options, records, [&job](BulkResultRow& row, const camInfo& record) {
+        row.status = PasswordChangeJob::supports(record) ? job.note(row.mac) : PasswordChangeJob::kNotSupported;
+        return row.status == PasswordChangeJob::kSuccess;
+    });
+}
+
 int upgradeFirmware(const BulkOptions& options, const QList<std::optional<camInfo>>& records)
 {
-    QList<camInfo> found;
-    for (const auto& record : records) {
-        if (record)
-            found << *record;
-    }
     FirmwareUpgradeJob job;
-    job.start(found, options.firmwareFile, options.user, options.password);
+    job.start(foundOnly(records), options.firmwareFile, options.user, options.password);
     waitUntilFinished(job);
-
-    QList<BulkResultRow> rows;
-    bool allSucceeded = true;
-    for (int i = 0; i < records.size(); ++i) {
-        BulkResultRow row;
-        row.mac = options.macs.at(i);
-        row.ip = records.at(i) ? records.at(i)->ip : QString();
-        const int state = job.state(row.mac);
-        row.status = records.at(i) ? FirmwareUpgradeJob::stateText(state, job.percent(row.mac)) : kNotFound;
-        row.version = job.foundVersion(row.mac);
-        allSucceeded = allSucceeded && records.at(i) && state == FirmwareUpgradeJob::Completed;
-        rows << row;
-    }
-    writeRows(options, rows);
-    return allSucceeded ? kAllSucceeded : kSomeFailed;
+    return report(
+        options, records,
+        [&job](BulkResultRow& row, const camInfo&) {
+            const int state = job.state(row.mac);
+            row.status = FirmwareUpgradeJob::stateText(state, job.percent(row.mac));
+            row.version = job.foundVersion(row.mac);
+            return state == FirmwareUpgradeJob::Completed;
+        },
+        true);
 }
 
 QStringList firmwareFileProblems(const QString& path)
