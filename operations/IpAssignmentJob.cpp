@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
+#include <QNetworkDatagram>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
@@ -282,10 +283,18 @@ void IpAssignmentJob::sendStaticAddress(const Device& device)
         broadcast(r.mac, textproto::kPort, textproto::kPort,
                   textproto::buildSetMessage(textRequest(r, m_settings, device.newIp)), bulkstatus::Completed);
     } else if (r.type == family::HITRON) {
-        broadcast(
-            r.mac, hitron::kReplyPort, hitron::kPort,
-            hitron::buildSetStaticAddressMessage({r.mac, r.ip}, {device.newIp, m_settings.netmask, m_settings.gateway}),
-            bulkstatus::InProgress);
+        // Sent through the answer socket itself, naming each source address: a socket of its own bound to
+        // address:20001 would take a quick unicast answer away from the listener and drop it.
+        const QByteArray message =
+            hitron::buildSetStaticAddressMessage({r.mac, r.ip}, {device.newIp, m_settings.netmask, m_settings.gateway});
+        int sent = 0;
+        for (const QHostAddress& address : datagrams::addressesOfSelectedInterface()) {
+            QNetworkDatagram datagram(message, QHostAddress::Broadcast, hitron::kPort);
+            datagram.setSender(address, hitron::kReplyPort);
+            sent += m_hitronAnswers->writeDatagram(datagram) == message.size() ? 1 : 0;
+        }
+        if (sent == 0)
+            setStatus(r.mac, bulkstatus::Failed);
     } else if (r.type == family::ETRO) {
         sendEtrovision(device);
     } else if (r.type == family::TVT) {
@@ -335,11 +344,24 @@ void IpAssignmentJob::sendEtrovision(const Device& device)
                               .arg(device.newIp, m_settings.netmask, m_settings.gateway, r.dns);
     const QUrl url(QStringLiteral("http://%1/config/network.cgi?%2").arg(r.ip, query));
     qDebug() << "Send etro network settings:" << url.toString();
+    m_etrovisionSent[key(r.mac)].start();
     requestTracked(m_etrovision, url, r.mac);
-    // The reboot follows the settings; its answer decides nothing.
-    const QUrl reboot(QStringLiteral("http://%1/config/system_reboot.cgi").arg(r.ip));
-    QTimer::singleShot(kEtrovisionRebootPauseMs, m_etrovision,
-                       [this, reboot] { m_etrovision->get(httprequests::request(reboot)); });
+}
+
+void IpAssignmentJob::rebootEtrovision(const QString& ip, const QElapsedTimer& settingsSent)
+{
+    // The device takes its settings with a reboot, a short pause after them; the run ends once the reboot has gone
+    // out and been answered (or given up). Settings it refused get no reboot.
+    const int pause = qMax(0, kEtrovisionRebootPauseMs - int(settingsSent.isValid() ? settingsSent.elapsed() : 0));
+    const QUrl reboot(QStringLiteral("http://%1/config/system_reboot.cgi").arg(ip));
+    ++m_pendingCalls;
+    QTimer::singleShot(pause, m_etrovision, [this, reboot] {
+        QNetworkReply* reply = m_etrovision->get(httprequests::request(reboot));
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            --m_pendingCalls;
+            finishWhenDone();
+        });
+    });
 }
 
 void IpAssignmentJob::sendFactoryReset(const Device& device)
@@ -415,6 +437,11 @@ void IpAssignmentJob::readHitronAnswers()
 
 void IpAssignmentJob::etrovisionReplied(QNetworkReply* reply)
 {
+    struct CheckWhenDone
+    {
+        IpAssignmentJob* job;
+        ~CheckWhenDone() { job->finishWhenDone(); }
+    } checkWhenDone{this}; // a reply taken off the list may be the last thing the run waited for
     reply->deleteLater();
     const QString mac = m_replyMac.take(reply);
     if (mac.isEmpty())
@@ -430,10 +457,16 @@ void IpAssignmentJob::etrovisionReplied(QNetworkReply* reply)
     if (!body.isEmpty())
         qDebug() << "Etrovision response:" << body;
     setStatus(mac, bulkstatus::CompletedWillReboot);
+    rebootEtrovision(reply->url().host(), m_etrovisionSent.value(key(mac)));
 }
 
 void IpAssignmentJob::factoryResetReplied(QNetworkReply* reply)
 {
+    struct CheckWhenDone
+    {
+        IpAssignmentJob* job;
+        ~CheckWhenDone() { job->finishWhenDone(); }
+    } checkWhenDone{this}; // a reply taken off the list may be the last thing the run waited for
     reply->deleteLater();
     const QString mac = m_replyMac.take(reply);
     if (mac.isEmpty())
@@ -472,7 +505,8 @@ void IpAssignmentJob::expire()
 
 void IpAssignmentJob::finishWhenDone()
 {
-    if (!m_running || m_pendingCalls > 0)
+    // Requests still on their way (a factory reset already counted as done) keep the run open until answered.
+    if (!m_running || m_pendingCalls > 0 || !m_replyMac.isEmpty())
         return;
     for (int code : qAsConst(m_status)) {
         if (!bulkstatus::isFinal(code))

@@ -2,6 +2,7 @@
 
 #include "record/camInfo.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -68,6 +69,7 @@ private:
     void sendFactoryReset(const Device& device);
     void sendCellinx(const Device& device);
     void sendEtrovision(const Device& device);
+    void rebootEtrovision(const QString& ip, const QElapsedTimer& settingsSent);
     void broadcast(const QString& mac, quint16 sourcePort, quint16 port, const QByteArray& message, int statusWhenSent);
     void multicastTvt(const QString& mac, const QByteArray& message);
     void requestTracked(QNetworkAccessManager* manager, const QUrl& url, const QString& mac);
@@ -83,6 +85,7 @@ private:
     Settings m_settings;
     QHash<QString, int> m_status; // by upper-case MAC
     QHash<QNetworkReply*, QString> m_replyMac;
+    QHash<QString, QElapsedTimer> m_etrovisionSent; // by upper-case MAC: when the settings went out
     QUdpSocket* m_nasAnswers;
     QUdpSocket* m_hitronAnswers;
     QNetworkAccessManager* m_etrovision;

@@ -15,6 +15,7 @@
 #include <QAuthenticator>
 #include <QDebug>
 #include <QNetworkAccessManager>
+#include <QNetworkDatagram>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
@@ -148,7 +149,15 @@ void HitronNetworkSetup::cancelPendingReply()
 
 bool HitronNetworkSetup::sendUdp(const QByteArray& message)
 {
-    return broadcastFromEach(allLocalIpv4Addresses(), hitron::kReplyPort, hitron::kPort, message) > 0;
+    // Through the dialog's own answer socket, naming each source address: a socket of its own bound to
+    // address:20001 would take a quick unicast answer away from this one and drop it.
+    int sent = 0;
+    for (const QHostAddress& address : allLocalIpv4Addresses()) {
+        QNetworkDatagram datagram(message, QHostAddress::Broadcast, hitron::kPort);
+        datagram.setSender(address, hitron::kReplyPort);
+        sent += m_socket->writeDatagram(datagram) == message.size() ? 1 : 0;
+    }
+    return sent > 0;
 }
 
 bool HitronNetworkSetup::sendReboot()

@@ -61,6 +61,19 @@ QList<std::optional<camInfo>> scanFor(const QStringList& macs)
     CDiscoverDevices engine;
     engine.setDeviceTable(&found);
     engine.discoverDevices(0);
+    const auto missing = [&found, &macs] {
+        for (const QString& mac : macs) {
+            bool seen = false;
+            for (const camInfo& record : qAsConst(found))
+                seen = seen || record.mac.toUpper() == mac;
+            if (!seen)
+                return true;
+        }
+        return false;
+    };
+    // ONVIF-only devices answer only the ONVIF search: look for them too, so that they are named, not lost.
+    if (missing())
+        engine.discoverDevices(5);
     engine.closeDiscover();
     QHash<QString, camInfo> byMac;
     for (const camInfo& record : qAsConst(found))
