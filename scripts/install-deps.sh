@@ -10,7 +10,7 @@ packages=(
     python3 iproute2
     onvif-tools nmap
     python3-pyftpdlib
-    lighttpd apache2-utils
+    lighttpd apache2-utils apache2
     xvfb xauth x11-apps
 )
 
