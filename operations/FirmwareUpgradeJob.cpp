@@ -57,6 +57,7 @@ FirmwareUpgradeJob::Limits FirmwareUpgradeJob::limitsFor(qint64 fileSize)
     Limits limits;
     const qint64 mebibytes = fileSize / (1024 * 1024) + 1;
     limits.uploadMs = int(qMin<qint64>(60000 + 2000 * mebibytes, std::numeric_limits<int>::max() / 2));
+    limits.upgradeMs = int(qMin<qint64>(120000 + 2000 * mebibytes, std::numeric_limits<int>::max() / 2));
     return limits;
 }
 
@@ -67,13 +68,14 @@ FirmwareUpgradeJob::FirmwareUpgradeJob(QObject* parent)
 {
     connect(m_progressTimer, &QTimer::timeout, this, &FirmwareUpgradeJob::tick);
     connect(m_sbTimer, &QTimer::timeout, this, &FirmwareUpgradeJob::pollSb);
+    m_workers.setMaxThreadCount(256);
 }
 
 FirmwareUpgradeJob::~FirmwareUpgradeJob()
 {
     *m_cancelled = true;
     // Recorder upgrades run on worker threads; they look at the flag between their steps.
-    QThreadPool::globalInstance()->waitForDone();
+    m_workers.waitForDone();
     for (QNetworkAccessManager* manager : {m_uploads, m_pages, m_sbUploads, m_sbProgress}) {
         if (manager)
             disconnect(manager, nullptr, this, nullptr);
@@ -624,7 +626,7 @@ void FirmwareUpgradeJob::upgradeTvt(Row& row)
         watcher->deleteLater();
         finishWhenDone();
     });
-    watcher->setFuture(QtConcurrent::run([=] {
+    watcher->setFuture(QtConcurrent::run(&m_workers, [=] {
         std::unique_ptr<IRecorderSdk> sdk = makeSdk();
         sdk->init();
         RecorderDeviceInfo info;
@@ -663,7 +665,7 @@ void FirmwareUpgradeJob::upgradeTvt(Row& row)
                 if (progress >= 0 && progress <= 100)
                     report(InProgress, progress);
             }
-            if (elapsed.elapsed() > limits.uploadMs) {
+            if (elapsed.elapsed() > limits.upgradeMs) {
                 report(Failed, -1); // the recorder never finished
                 break;
             }
@@ -677,8 +679,9 @@ void FirmwareUpgradeJob::tick()
     bool rediscoveryNeeded = false;
     for (Row& row : m_rows) {
         const bool uploading = row.state == InProgress || row.state == KernelUpdating || row.state == Waiting;
-        if (uploading && row.since.isValid() && row.since.elapsed() > m_limits.uploadMs &&
-            m_kind != firmware::TvtImage) {
+        const bool reportsProgress = m_kind == firmware::SbApplication || m_kind == firmware::SbCode;
+        const int limit = reportsProgress ? m_limits.upgradeMs : m_limits.uploadMs;
+        if (uploading && row.since.isValid() && row.since.elapsed() > limit && m_kind != firmware::TvtImage) {
             expire(row);
             continue;
         }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -41,7 +42,8 @@ public:
 
     struct Limits
     {
-        int uploadMs = 0;      // an upload's answer, or an SB or TVT upgrade's end
+        int uploadMs = 0;      // an upload's answer
+        int upgradeMs = 0;     // an SB camera's or TVT recorder's whole upgrade, its own flashing included
         int rebootMs = 180000; // a rebooting device found again
         int progressTickMs = 10000;
         int sbPollMs = 6000;
@@ -50,7 +52,8 @@ public:
         int pageWaitMs = 10000;  // the text camera's page before its upload
         int digestTries = 3;
     };
-    // 60 s plus 2 s per MiB of the file for an upload; a device must be found again within 3 minutes of its reboot.
+    // 60 s plus 2 s per MiB of the file for an upload, 120 s plus 2 s per MiB for an upgrade the device reports on;
+    // a device must be found again within 3 minutes of its reboot.
     static Limits limitsFor(qint64 fileSize);
 
     using RecorderSdkFactory = std::function<std::unique_ptr<IRecorderSdk>()>;
@@ -140,6 +143,7 @@ private:
     QElapsedTimer m_lastRediscovery;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     int m_pendingWorkers = 0;
+    QThreadPool m_workers; // one thread per recorder being upgraded: they all go at once
     RecorderSdkFactory m_makeRecorderSdk;
     Rediscovery m_rediscover;
 };

@@ -164,6 +164,7 @@ IpAssignmentJob::IpAssignmentJob(QObject* parent)
     connect(m_factoryReset, &QNetworkAccessManager::finished, this, &IpAssignmentJob::factoryResetReplied);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &IpAssignmentJob::expire);
+    m_workers.setMaxThreadCount(256);
 }
 
 IpAssignmentJob::~IpAssignmentJob()
@@ -323,7 +324,7 @@ void IpAssignmentJob::sendCellinx(const Device& device)
         finishWhenDone();
     });
     ++m_pendingCalls;
-    watcher->setFuture(QtConcurrent::run([makeClient, record] {
+    watcher->setFuture(QtConcurrent::run(&m_workers, [makeClient, record] {
         std::unique_ptr<ICellinxClient> client = makeClient();
         client->init();
         const int result = client->setNetwork(record);

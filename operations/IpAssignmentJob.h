@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -93,6 +94,7 @@ private:
     QTimer* m_deadline;
     int m_answerTimeoutMs = kAnswerTimeoutMs;
     int m_pendingCalls = 0;
+    QThreadPool m_workers; // library calls that wait for a device: all devices at once
     bool m_running = false;
     CellinxClientFactory m_makeCellinxClient;
 };

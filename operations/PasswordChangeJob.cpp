@@ -50,6 +50,7 @@ PasswordChangeJob::PasswordChangeJob(QObject* parent)
 {
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &PasswordChangeJob::expire);
+    m_workers.setMaxThreadCount(256);
 }
 
 PasswordChangeJob::~PasswordChangeJob()
@@ -124,7 +125,7 @@ void PasswordChangeJob::requestRecorder(const camInfo& record)
     ++m_pendingCalls;
     const RecorderSdkFactory makeSdk = m_makeRecorderSdk;
     const Request request = m_request;
-    watcher->setFuture(QtConcurrent::run([makeSdk, record, request] {
+    watcher->setFuture(QtConcurrent::run(&m_workers, [makeSdk, record, request] {
         std::unique_ptr<IRecorderSdk> sdk = makeSdk();
         sdk->init();
         const QString note = changeOnRecorder(*sdk, record, request);

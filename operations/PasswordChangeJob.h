@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,7 @@ private:
     QTimer* m_deadline;
     int m_answerTimeoutMs = kAnswerTimeoutMs;
     int m_pendingCalls = 0;
+    QThreadPool m_workers; // library calls that wait for a device: all devices at once
     bool m_running = false;
     RecorderSdkFactory m_makeRecorderSdk;
 };

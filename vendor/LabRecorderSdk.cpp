@@ -219,11 +219,17 @@ std::optional<QJsonObject> LabRecorderSdk::upgradeStatus(int upgradeHandle)
 int LabRecorderSdk::upgradeState(int upgradeHandle)
 {
     const auto answer = upgradeStatus(upgradeHandle);
-    return answer ? answer->value(QStringLiteral("state")).toInt() : 0;
+    if (!answer)
+        return 0;
+    // One question answers both: the progress asked right after the state is the one that came with it.
+    m_lastProgress.insert(upgradeHandle, answer->value(QStringLiteral("progress")).toInt());
+    return answer->value(QStringLiteral("state")).toInt();
 }
 
 int LabRecorderSdk::upgradeProgress(int upgradeHandle)
 {
+    if (m_lastProgress.contains(upgradeHandle))
+        return m_lastProgress.take(upgradeHandle);
     const auto answer = upgradeStatus(upgradeHandle);
     return answer ? answer->value(QStringLiteral("progress")).toInt() : -1;
 }

@@ -47,6 +47,7 @@ private:
     QMap<QString, RecorderDiscoveryEntry> m_found; // by MAC text, so the order is stable
     QHash<int, QTcpSocket*> m_sessions;
     QHash<int, int> m_upgradeSessions; // upgrade handle -> login handle
+    QHash<int, int> m_lastProgress;    // upgrade handle -> progress that came with the last state
     int m_nextHandle = 1;
     quint32 m_lastError = 0;
 };
