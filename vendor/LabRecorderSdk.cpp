@@ -2,6 +2,7 @@
 
 #include "vendor/LabWire.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -130,14 +131,19 @@ std::optional<QJsonObject> LabRecorderSdk::exchange(int handle, const QJsonObjec
     }
     socket->write(labwire::encode(request) + '\n');
     socket->flush();
-    QByteArray line;
+    // One deadline for the whole answer, and a cap on its length: a device that drips bytes, or sends without end,
+    // gets no more of our time or memory than a silent one. Its session is closed.
+    socket->setReadBufferSize(kMaxAnswerBytes);
+    QDeadlineTimer deadline(labwire::kAnswerTimeoutMs);
     while (!socket->canReadLine()) {
-        if (!socket->waitForReadyRead(labwire::kAnswerTimeoutMs)) {
+        const bool overlong = socket->bytesAvailable() >= kMaxAnswerBytes;
+        if (overlong || deadline.hasExpired() || !socket->waitForReadyRead(int(deadline.remainingTime()))) {
             m_lastError = kNoAnswer;
+            socket->abort();
             return std::nullopt;
         }
     }
-    line = socket->readLine();
+    const QByteArray line = socket->readLine(kMaxAnswerBytes);
     QJsonObject answer = QJsonDocument::fromJson(line).object();
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         m_lastError = kRefused;

@@ -37,6 +37,8 @@ public:
     bool logout(int handle) override;
 
     static constexpr int kUpgradeChunkSize = 65536;
+    // The longest answer line a recorder may send; the largest real one (a configuration text) is far shorter.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
 private:
     void readDiscoveryAnswers();
