@@ -173,8 +173,7 @@ void MultiIpSetting::setIPconfig()
 
 void MultiIpSetting::refreshArp()
 {
-    const QList<QHostAddress> addresses = ipv4AddressesOf(networkContext().selectedInterface());
-    m_arpText = addresses.isEmpty() ? QString() : hostCommands().arpTable(addresses.first());
+    m_arpText = addressrange::neighbourTableOfChosenInterface();
 }
 
 void MultiIpSetting::showArp()

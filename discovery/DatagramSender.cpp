@@ -2,6 +2,7 @@
 
 #include "discovery/NetworkContext.h"
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 namespace datagrams {
@@ -26,6 +27,18 @@ int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, 
         if (bindTo(socket, address, sourcePort) &&
             socket.writeDatagram(datagram, QHostAddress::Broadcast, port) == datagram.size())
             ++sent;
+    }
+    return sent;
+}
+
+int broadcastThrough(QUdpSocket& socket, const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
+                     const QByteArray& datagram)
+{
+    int sent = 0;
+    for (const QHostAddress& address : addresses) {
+        QNetworkDatagram outgoing(datagram, QHostAddress::Broadcast, port);
+        outgoing.setSender(address, sourcePort);
+        sent += socket.writeDatagram(outgoing) == datagram.size() ? 1 : 0;
     }
     return sent;
 }

@@ -1,5 +1,7 @@
 #include "operations/AddressRange.h"
 
+#include "discovery/NetworkContext.h"
+#include "platform/HostCommands.h"
 #include "protocols/Ipv4Text.h"
 
 #include <QRegularExpression>
@@ -30,6 +32,12 @@ QStringList addressesInUse(const QString& neighbourTable)
         }
     }
     return inUse;
+}
+
+QString neighbourTableOfChosenInterface()
+{
+    const QList<QHostAddress> addresses = ipv4AddressesOf(networkContext().selectedInterface());
+    return addresses.isEmpty() ? QString() : hostCommands().arpTable(addresses.first());
 }
 
 QStringList consecutive(const QString& start, int count)

@@ -27,4 +27,7 @@ QStringList consecutive(const QString& start, int count);
 // 192.168.0.100; entries that never got an answer (FAILED, INCOMPLETE) are no one's.
 QStringList addressesInUse(const QString& neighbourTable);
 
+// What the host's neighbour-table command prints for the interface chosen for discovery; empty without an address.
+QString neighbourTableOfChosenInterface();
+
 } // namespace addressrange

@@ -265,7 +265,8 @@ QByteArray FirmwareUpgradeJob::basicAuthorization(bool latin1) const
     return "Basic " + (latin1 ? pair.toLatin1() : pair.toLocal8Bit()).toBase64();
 }
 
-QHttpMultiPart* FirmwareUpgradeJob::fileMultipart(const QByteArray& partDisposition, const QByteArray& partContentType)
+QHttpMultiPart* FirmwareUpgradeJob::fileMultipart(const QByteArray& partDisposition, const QByteArray& partContentType,
+                                                  const QList<QHttpPart>& before)
 {
     auto* file = new QFile(m_filePath);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -273,6 +274,8 @@ QHttpMultiPart* FirmwareUpgradeJob::fileMultipart(const QByteArray& partDisposit
         return nullptr;
     }
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const QHttpPart& part : before)
+        multipart->append(part);
     QHttpPart part;
     if (!partDisposition.isEmpty())
         part.setRawHeader("Content-Disposition", partDisposition);
@@ -290,37 +293,23 @@ void FirmwareUpgradeJob::uploadQv(Row& row)
     const bool kernel = m_kind == firmware::QvKernel;
     const QString ip = row.record.ip;
     const QByteArray field = kernel ? "kernel_file" : "server_file";
-    QHttpMultiPart* multipart = fileMultipart(
-        "form-data; name=\"" + field + "\"; filename=\"" + m_fileName.toUtf8() + "\"", "application/octet-stream");
+    // A server image goes after its upload id.
+    QList<QHttpPart> before;
+    if (!kernel) {
+        QHttpPart id;
+        id.setRawHeader("Content-Disposition", "form-data; name=\"Q_UPLOAD_ID\"");
+        id.setBody("server");
+        before << id;
+    }
+    QHttpMultiPart* multipart =
+        fileMultipart("form-data; name=\"" + field + "\"; filename=\"" + m_fileName.toUtf8() + "\"",
+                      "application/octet-stream", before);
     if (!multipart) {
         setState(row, Failed);
         return;
     }
     const QByteArray boundary = kernel ? kKernelBoundary : kServerBoundary;
     multipart->setBoundary(boundary);
-    if (!kernel) {
-        // The upload id comes first: rebuild the parts in that order.
-        QHttpMultiPart* ordered = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        ordered->setBoundary(boundary);
-        QHttpPart id;
-        id.setRawHeader("Content-Disposition", "form-data; name=\"Q_UPLOAD_ID\"");
-        id.setBody("server");
-        ordered->append(id);
-        delete multipart;
-        multipart = ordered;
-        auto* file = new QFile(m_filePath, multipart);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete multipart;
-            setState(row, Failed);
-            return;
-        }
-        QHttpPart filePart;
-        filePart.setRawHeader("Content-Disposition",
-                              "form-data; name=\"server_file\"; filename=\"" + m_fileName.toUtf8() + "\"");
-        filePart.setRawHeader("Content-Type", "application/octet-stream");
-        filePart.setBodyDevice(file);
-        multipart->append(filePart);
-    }
     QNetworkRequest request = httprequests::request(
         QUrl(QStringLiteral("http://%1/cgi-bin/%2").arg(ip, kernel ? "kernelupgrade.cgi" : "serverupgrade.cgi")));
     request.setTransferTimeout(m_limits.uploadMs);

@@ -15,6 +15,7 @@
 class IRecorderSdk;
 class QAuthenticator;
 class QHttpMultiPart;
+class QHttpPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -108,7 +109,9 @@ private:
     void uploadSb(Row& row);
     void sendSbDigestUpload(Row& row, const QString& challenge);
     void upgradeTvt(Row& row);
-    QHttpMultiPart* fileMultipart(const QByteArray& partDisposition, const QByteArray& partContentType);
+    // The file as one part (streamed from disk), after the parts given.
+    QHttpMultiPart* fileMultipart(const QByteArray& partDisposition, const QByteArray& partContentType,
+                                  const QList<QHttpPart>& before = {});
     void rebootQv(const QString& ip);
     void uploadReplied(QNetworkReply* reply);
     void sbUploadReplied(QNetworkReply* reply);

@@ -19,7 +19,6 @@
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
-#include <QNetworkDatagram>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
@@ -118,9 +117,7 @@ cellinx::NetworkRecord cellinxRecord(const camInfo& record, const IpAssignmentJo
                                      const QString& newIp)
 {
     cellinx::NetworkRecord network;
-    network.macBytes = record.macBytes.size() == 6
-                           ? record.macBytes
-                           : QByteArray::fromHex(QString(record.mac).remove(QLatin1Char(':')).toLatin1());
+    network.macBytes = cellinx::macBytesOf(record);
     network.mode = record.cellinxMode;
     network.addressMode = 1;
     network.rootId = settings.user;
@@ -160,8 +157,15 @@ IpAssignmentJob::IpAssignmentJob(QObject* parent)
     connect(m_nasAnswers, &QUdpSocket::readyRead, this, &IpAssignmentJob::readNasAnswers);
     connect(m_hitronAnswers, &QUdpSocket::readyRead, this, &IpAssignmentJob::readHitronAnswers);
     connect(m_etrovision, &QNetworkAccessManager::authenticationRequired, this, &IpAssignmentJob::provideAuth);
-    connect(m_etrovision, &QNetworkAccessManager::finished, this, &IpAssignmentJob::etrovisionReplied);
-    connect(m_factoryReset, &QNetworkAccessManager::finished, this, &IpAssignmentJob::factoryResetReplied);
+    // A reply taken off the list may be the last thing the run waited for.
+    connect(m_etrovision, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        etrovisionReplied(reply);
+        finishWhenDone();
+    });
+    connect(m_factoryReset, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        factoryResetReplied(reply);
+        finishWhenDone();
+    });
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, &IpAssignmentJob::expire);
     m_workers.setMaxThreadCount(256);
@@ -284,17 +288,10 @@ void IpAssignmentJob::sendStaticAddress(const Device& device)
         broadcast(r.mac, textproto::kPort, textproto::kPort,
                   textproto::buildSetMessage(textRequest(r, m_settings, device.newIp)), bulkstatus::Completed);
     } else if (r.type == family::HITRON) {
-        // Sent through the answer socket itself, naming each source address: a socket of its own bound to
-        // address:20001 would take a quick unicast answer away from the listener and drop it.
         const QByteArray message =
             hitron::buildSetStaticAddressMessage({r.mac, r.ip}, {device.newIp, m_settings.netmask, m_settings.gateway});
-        int sent = 0;
-        for (const QHostAddress& address : datagrams::addressesOfSelectedInterface()) {
-            QNetworkDatagram datagram(message, QHostAddress::Broadcast, hitron::kPort);
-            datagram.setSender(address, hitron::kReplyPort);
-            sent += m_hitronAnswers->writeDatagram(datagram) == message.size() ? 1 : 0;
-        }
-        if (sent == 0)
+        if (datagrams::broadcastThrough(*m_hitronAnswers, datagrams::addressesOfSelectedInterface(), hitron::kReplyPort,
+                                        hitron::kPort, message) == 0)
             setStatus(r.mac, bulkstatus::Failed);
     } else if (r.type == family::ETRO) {
         sendEtrovision(device);
@@ -438,11 +435,6 @@ void IpAssignmentJob::readHitronAnswers()
 
 void IpAssignmentJob::etrovisionReplied(QNetworkReply* reply)
 {
-    struct CheckWhenDone
-    {
-        IpAssignmentJob* job;
-        ~CheckWhenDone() { job->finishWhenDone(); }
-    } checkWhenDone{this}; // a reply taken off the list may be the last thing the run waited for
     reply->deleteLater();
     const QString mac = m_replyMac.take(reply);
     if (mac.isEmpty())
@@ -463,11 +455,6 @@ void IpAssignmentJob::etrovisionReplied(QNetworkReply* reply)
 
 void IpAssignmentJob::factoryResetReplied(QNetworkReply* reply)
 {
-    struct CheckWhenDone
-    {
-        IpAssignmentJob* job;
-        ~CheckWhenDone() { job->finishWhenDone(); }
-    } checkWhenDone{this}; // a reply taken off the list may be the last thing the run waited for
     reply->deleteLater();
     const QString mac = m_replyMac.take(reply);
     if (mac.isEmpty())

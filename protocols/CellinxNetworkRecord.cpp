@@ -130,4 +130,11 @@ std::optional<FieldLimit> fieldTooLong(const NetworkRecord& record)
     return std::nullopt;
 }
 
+QByteArray macBytesOf(const camInfo& record)
+{
+    if (record.macBytes.size() == 6)
+        return record.macBytes;
+    return QByteArray::fromHex(QString(record.mac).remove(QLatin1Char(':')).toLatin1());
+}
+
 } // namespace cellinx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocols/FieldLimit.h"
+#include "record/camInfo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,5 +40,8 @@ std::optional<NetworkRecord> parseNetworkRecord(const QByteArray& bytes);
 // The first text whose UTF-8 bytes do not fit its field, or nothing. A text may fill its field exactly: the
 // record has no terminators.
 std::optional<FieldLimit> fieldTooLong(const NetworkRecord& record);
+
+// The camera's six MAC bytes: those the library reported, or, for a camera found by its ENCP reply, its MAC text's.
+QByteArray macBytesOf(const camInfo& record);
 
 } // namespace cellinx

@@ -143,10 +143,7 @@ cellinx::NetworkRecord CellinxSettingDialog::recordFromForm() const
 {
     cellinx::NetworkRecord record;
     if (m_record) {
-        // Cameras found by their ENCP replies carry the MAC as text only.
-        record.macBytes = m_record->macBytes.size() == 6
-                              ? m_record->macBytes
-                              : QByteArray::fromHex(QString(m_record->mac).remove(QLatin1Char(':')).toLatin1());
+        record.macBytes = cellinx::macBytesOf(*m_record);
         record.mode = m_record->cellinxMode;
     }
     record.addressMode = m_ui->RadioDHCP->isChecked() ? 0 : m_ui->RadioStaticIp->isChecked() ? 1 : 2;

@@ -201,18 +201,7 @@ void setLocalAddressesForTesting(const QList<QHostAddress>* addresses)
 
 bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram)
 {
-    return broadcastFromEach({address}, port, port, datagram) == 1;
-}
-
-int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
-                      const QByteArray& datagram)
-{
-    return datagrams::broadcastFromEach(addresses, sourcePort, port, datagram);
-}
-
-int multicastFromEachLocalAddress(const QHostAddress& group, quint16 port, const QByteArray& datagram)
-{
-    return datagrams::multicastFromEachLocalAddress(group, port, datagram);
+    return datagrams::broadcastFromEach({address}, port, port, datagram) == 1;
 }
 
 } // namespace dialogsupport

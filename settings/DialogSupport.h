@@ -101,12 +101,5 @@ void setLocalAddressesForTesting(const QList<QHostAddress>* addresses);
 // Binds a socket to address:port and, when that works, broadcasts the bytes to 255.255.255.255:port. True when the
 // whole datagram left.
 bool broadcastFrom(const QHostAddress& address, quint16 port, const QByteArray& datagram);
-// The same from each address (the socket bound to sourcePort, sent to port); how many datagrams left.
-int broadcastFromEach(const QList<QHostAddress>& addresses, quint16 sourcePort, quint16 port,
-                      const QByteArray& datagram);
-
-// Sends the bytes to a multicast group from every IPv4 address of every usable interface, each socket bound to that
-// address and the port; how many datagrams left.
-int multicastFromEachLocalAddress(const QHostAddress& group, quint16 port, const QByteArray& datagram);
 
 } // namespace dialogsupport

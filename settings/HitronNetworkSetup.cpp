@@ -1,5 +1,6 @@
 #include "settings/HitronNetworkSetup.h"
 
+#include "discovery/DatagramSender.h"
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
 #include "protocols/HitronConfig.h"
@@ -15,7 +16,6 @@
 #include <QAuthenticator>
 #include <QDebug>
 #include <QNetworkAccessManager>
-#include <QNetworkDatagram>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
@@ -149,15 +149,8 @@ void HitronNetworkSetup::cancelPendingReply()
 
 bool HitronNetworkSetup::sendUdp(const QByteArray& message)
 {
-    // Through the dialog's own answer socket, naming each source address: a socket of its own bound to
-    // address:20001 would take a quick unicast answer away from this one and drop it.
-    int sent = 0;
-    for (const QHostAddress& address : allLocalIpv4Addresses()) {
-        QNetworkDatagram datagram(message, QHostAddress::Broadcast, hitron::kPort);
-        datagram.setSender(address, hitron::kReplyPort);
-        sent += m_socket->writeDatagram(datagram) == message.size() ? 1 : 0;
-    }
-    return sent > 0;
+    return datagrams::broadcastThrough(*m_socket, allLocalIpv4Addresses(), hitron::kReplyPort, hitron::kPort, message) >
+           0;
 }
 
 bool HitronNetworkSetup::sendReboot()

@@ -1,5 +1,6 @@
 #include "settings/NasSendAndCheck.h"
 
+#include "discovery/DatagramSender.h"
 #include "platform/LocalWait.h"
 #include "protocols/NasProtocol.h"
 #include "settings/DialogSupport.h"
@@ -18,7 +19,7 @@ NasSendAndCheck::Outcome NasSendAndCheck::run(const QByteArray& message, const Q
     answers.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
 
     Outcome outcome;
-    outcome.sent = dialogsupport::broadcastFromEach(fromAddresses, nasproto::kPort, nasproto::kPort, message) > 0;
+    outcome.sent = datagrams::broadcastFromEach(fromAddresses, nasproto::kPort, nasproto::kPort, message) > 0;
     if (!outcome.sent)
         return outcome;
     waitInLocalLoop(answerWaitMs);

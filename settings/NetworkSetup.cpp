@@ -1,5 +1,6 @@
 #include "settings/NetworkSetup.h"
 
+#include "discovery/DatagramSender.h"
 #include "platform/LocalWait.h"
 #include "protocols/TextProtocol.h"
 #include "settings/AddressValidation.h"
@@ -174,7 +175,7 @@ void NetworkSetup::applyData()
     }
 
     const QByteArray message = textproto::buildSetMessage(request);
-    if (broadcastFromEach(allLocalIpv4Addresses(), kPort, kPort, message) == 0) {
+    if (datagrams::broadcastFromEach(allLocalIpv4Addresses(), kPort, kPort, message) == 0) {
         cursor.restore();
         warnNotSent(kNoAddressToSendFrom);
         return;

@@ -1,5 +1,6 @@
 #include "settings/tvtNetworkSetup.h"
 
+#include "discovery/DatagramSender.h"
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
 #include "protocols/Ipv4Text.h"
@@ -134,8 +135,8 @@ std::optional<QByteArray> tvtNetworkSetup::macBytesOrWarn() const
 
 bool tvtNetworkSetup::sendToGroup(const QByteArray& message)
 {
-    if (multicastFromEachLocalAddress(QHostAddress(QString::fromLatin1(tvt::kConfigGroup)), tvt::kConfigPort, message) >
-        0)
+    if (datagrams::multicastFromEachLocalAddress(QHostAddress(QString::fromLatin1(tvt::kConfigGroup)), tvt::kConfigPort,
+                                                 message) > 0)
         return true;
     warnNotSent(kNoAddressToSendFrom);
     return false;

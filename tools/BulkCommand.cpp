@@ -93,16 +93,10 @@ template <typename Job> void waitUntilFinished(Job& job)
     loop.exec();
 }
 
-QString neighbourTable()
-{
-    const QList<QHostAddress> addresses = ipv4AddressesOf(networkContext().selectedInterface());
-    return addresses.isEmpty() ? QString() : hostCommands().arpTable(addresses.first());
-}
-
 // New addresses by MAC for the devices found, from the plan or the range; problems as plain lines.
 QStringList planAddresses(const BulkOptions& options, const QStringList& macs, QHash<QString, QString>* newIpByMac)
 {
-    const QString neighbours = neighbourTable();
+    const QString neighbours = addressrange::neighbourTableOfChosenInterface();
     if (!options.planFile.isEmpty()) {
         QFile file(options.planFile);
         if (!file.open(QIODevice::ReadOnly))
