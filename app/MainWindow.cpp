@@ -6,7 +6,7 @@
 #include "platform/HostCommands.h"
 #include "record/camInfo.h"
 #include "ui_MainWindow.h"
-#include "vendor/LabCellinxClient.h"
+#include "sdk/LabCellinxClient.h"
 
 #include <QApplication>
 #include <QCloseEvent>

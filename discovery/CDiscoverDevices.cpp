@@ -12,8 +12,8 @@
 #include "protocols/QvBinaryProtocol.h"
 #include "protocols/TextProtocol.h"
 #include "record/FamilyRules.h"
-#include "vendor/LabCellinxClient.h"
-#include "vendor/LabRecorderSdk.h"
+#include "sdk/LabCellinxClient.h"
+#include "sdk/LabRecorderSdk.h"
 
 #include <QDebug>
 #include <QNetworkDatagram>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "record/camInfo.h"
-#include "vendor/CellinxClient.h"
-#include "vendor/RecorderSdk.h"
+#include "sdk/CellinxClient.h"
+#include "sdk/RecorderSdk.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "discovery/HttpRequests.h"
 #include "operations/SbUpgradeProtocol.h"
 #include "record/FamilyRules.h"
-#include "vendor/LabRecorderSdk.h"
+#include "sdk/LabRecorderSdk.h"
 
 #include <QAuthenticator>
 #include <QDebug>

@@ -13,7 +13,7 @@
 #include "protocols/TextProtocol.h"
 #include "protocols/TvtConfig.h"
 #include "record/FamilyRules.h"
-#include "vendor/LabCellinxClient.h"
+#include "sdk/LabCellinxClient.h"
 
 #include <QAuthenticator>
 #include <QDebug>

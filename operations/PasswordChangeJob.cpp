@@ -3,7 +3,7 @@
 #include "discovery/HttpRequests.h"
 #include "operations/PasswordRules.h"
 #include "record/FamilyRules.h"
-#include "vendor/LabRecorderSdk.h"
+#include "sdk/LabRecorderSdk.h"
 
 #include <QAuthenticator>
 #include <QDebug>

@@ -7,7 +7,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/Resources.h"
 #include "ui_CellinxSettingDialog.h"
-#include "vendor/LabCellinxClient.h"
+#include "sdk/LabCellinxClient.h"
 
 #include <QApplication>
 #include <QDebug>

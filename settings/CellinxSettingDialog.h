@@ -1,7 +1,7 @@
 #pragma once
 
 #include "record/camInfo.h"
-#include "vendor/CellinxClient.h"
+#include "sdk/CellinxClient.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vendor/CellinxClient.h"
-#include "vendor/RecorderSdk.h"
+#include "sdk/CellinxClient.h"
+#include "sdk/RecorderSdk.h"
 
 #include <QList>
 #include <QStringList>

@@ -12,7 +12,7 @@
 #include "settings/sbNetworkSetup.h"
 #include "settings/tvtNetworkSetup.h"
 #include "ui/MessageBoxes.h"
-#include "vendor/CellinxClient.h"
+#include "sdk/CellinxClient.h"
 
 #include <QComboBox>
 #include <QGroupBox>

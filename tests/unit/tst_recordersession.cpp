@@ -1,4 +1,4 @@
-#include "vendor/LabRecorderSdk.h"
+#include "sdk/LabRecorderSdk.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

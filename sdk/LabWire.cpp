@@ -1,4 +1,4 @@
-#include "vendor/LabWire.h"
+#include "sdk/LabWire.h"
 
 #include <QJsonDocument>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vendor/RecorderSdk.h"
+#include "sdk/RecorderSdk.h"
 
 #include <QHash>
 #include <QJsonObject>

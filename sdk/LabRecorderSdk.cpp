@@ -1,6 +1,6 @@
-#include "vendor/LabRecorderSdk.h"
+#include "sdk/LabRecorderSdk.h"
 
-#include "vendor/LabWire.h"
+#include "sdk/LabWire.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vendor/CellinxClient.h"
+#include "sdk/CellinxClient.h"
 
 #include <QMap>
 #include <QObject>

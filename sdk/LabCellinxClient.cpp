@@ -1,6 +1,6 @@
-#include "vendor/LabCellinxClient.h"
+#include "sdk/LabCellinxClient.h"
 
-#include "vendor/LabWire.h"
+#include "sdk/LabWire.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-// Helpers for the JSON messages that the vendor library stand-ins exchange with devices (docs/vendor-lab-protocol.md).
+// Helpers for the JSON messages that the vendor library stand-ins exchange with devices (docs/sdk-lab-protocol.md).
 namespace labwire {
 
 constexpr quint16 kRecorderDiscoveryPort = 37600;
