@@ -1,5 +1,7 @@
 #include "app/CStyleSheet.h"
 
+// The status bar writes white text (its own sheet in MainWindow.ui wins over these), so every theme gives the bar
+// and the labels in it a ground that white reads on: a WCAG contrast of 4.5 or more.
 namespace {
 
 const char* const kPressedGradient =
@@ -23,7 +25,9 @@ QString blackTheme()
                " font-size: 14px; selection-background-color: rgb(246, 133, 57); }\n"
                "QTabBar::tab { border: 2px solid white; padding: 5px; }\n"
                "QProgressBar { background-color: white; color: black; border-radius: 3px; text-align: center; }\n"
-               "QProgressBar::chunk { background: %1; }\n")
+               "QProgressBar::chunk { background: %1; }\n"
+               "QStatusBar { background-color: rgb(26, 26, 26); color: white; }\n"
+               "QStatusBar QLabel { color: white; }\n")
         .arg(QLatin1String(kPressedGradient));
 }
 
@@ -47,7 +51,9 @@ QString blueTheme()
                "QCheckBox::indicator:unchecked { image: url(:/img/icon_checkbox_unchecked_blue.png); }\n"
                "QRadioButton::indicator { width: 18px; height: 18px; }\n"
                "QRadioButton::indicator:checked { image: url(:/img/icon_radiobutton_checked_blue.png); }\n"
-               "QRadioButton::indicator:unchecked { image: url(:/img/icon_radiobutton_unchecked_blue.png); }\n")
+               "QRadioButton::indicator:unchecked { image: url(:/img/icon_radiobutton_unchecked_blue.png); }\n"
+               "QStatusBar { background-color: rgb(69, 92, 116); color: white; }\n"
+               "QStatusBar QLabel { color: white; }\n")
         .arg(QLatin1String(kPressedGradient));
 }
 
@@ -78,7 +84,9 @@ QString orangeTheme()
         " QGroupBox#groupBox_login { border: none; }\n"
         "QFrame#leftSideBar { background-color: rgb(229, 229, 229); border-radius: 10px; }\n"
         "QLabel { color: rgb(79, 104, 100); }\n"
-        "QLineEdit { color: rgb(79, 104, 131); }\n");
+        "QLineEdit { color: rgb(79, 104, 131); }\n"
+        "QStatusBar { background-color: rgb(52, 73, 94); color: white; }\n"
+        "QStatusBar QLabel { color: white; }\n");
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "devicelist/UDiscoverForm.h"
 #include "platform/HostCommands.h"
 #include "record/camInfo.h"
-#include "ui_MainWindow.h"
 #include "sdk/LabCellinxClient.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,7 +72,11 @@ void MainWindow::finishedDiscoverDevices()
     discoverPage()->setEnabled(true);
     discoverPage()->updateTable(&m_foundDevices);
     m_busyBar->hide();
-    m_ui->ustatusBar->showMessage(tr("Completed scan!"), 20000);
+    const ScanListening& listening = m_engine.listening();
+    if (listening.complete())
+        m_ui->ustatusBar->showMessage(tr("Completed scan!"), 20000);
+    else
+        m_ui->ustatusBar->showMessage(tr("Scan incomplete. ") + listening.summary()); // stays until the next scan
     QApplication::restoreOverrideCursor();
 }
 

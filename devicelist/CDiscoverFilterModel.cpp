@@ -2,6 +2,7 @@
 
 #include "devicelist/DeviceTableRoles.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -64,14 +65,52 @@ void CDiscoverFilterModel::setCategoryFilter(int category)
 {
     m_categoryFilter = category;
     invalidateFilter();
+    emit filterChanged();
+}
+
+void CDiscoverFilterModel::setTextFilter(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_textFilter)
+        return;
+    m_textFilter = trimmed;
+    m_compactMacFilter.clear();
+    QString compact = trimmed;
+    compact.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+    const bool macLike = !compact.isEmpty() && std::all_of(compact.cbegin(), compact.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    });
+    if (macLike)
+        m_compactMacFilter = compact;
+    invalidateFilter();
+    emit filterChanged();
+}
+
+bool CDiscoverFilterModel::acceptsText(int sourceRow, const QModelIndex& sourceParent) const
+{
+    for (const int column : {ColumnName, ColumnModel, ColumnIp, ColumnMac}) {
+        const QString text = sourceModel()->index(sourceRow, column, sourceParent).data().toString();
+        if (text.contains(m_textFilter, Qt::CaseInsensitive))
+            return true;
+        if (column == ColumnMac && !m_compactMacFilter.isEmpty()) {
+            QString compact = text;
+            compact.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+            if (compact.contains(m_compactMacFilter, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool CDiscoverFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    if (m_categoryFilter == 0)
-        return true;
-    const QModelIndex nameCell = sourceModel()->index(sourceRow, ColumnName, sourceParent);
-    return nameCell.data(CategoryRole).toInt() == m_categoryFilter;
+    if (m_categoryFilter != 0) {
+        const QModelIndex nameCell = sourceModel()->index(sourceRow, ColumnName, sourceParent);
+        if (nameCell.data(CategoryRole).toInt() != m_categoryFilter)
+            return false;
+    }
+    return m_textFilter.isEmpty() || acceptsText(sourceRow, sourceParent);
 }
 
 bool CDiscoverFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -2,6 +2,7 @@
 
 #include "devicelist/DeviceTableRoles.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,12 @@ bool CPushButtonDelegate::hitsButton(const QRect& cell, const QPointF& position)
 
 void CPushButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The cell's ground first, so that the current row's highlight runs under the button.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
     if (index.data(MacRole).toString().isEmpty())
         return;
     painter->drawPixmap(buttonOrigin(option.rect), m_button->grab());

@@ -1,29 +1,23 @@
 #include "devicelist/DeviceDetailRequests.h"
 
+#include "protocols/DeviceAddress.h"
 #include "record/FamilyRules.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 namespace detailrequests {
 
 namespace {
 
-QUrl build(const camInfo& record, const QString& port, const QString& pathAndQuery, const QString& user,
-           const QString& password, bool withCredentials = true)
+std::optional<QUrl> build(const camInfo& record, const QString& port, const QString& pathAndQuery, const QString& user,
+                          const QString& password, bool withCredentials = true)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(record.ip);
-    bool numeric = false;
-    const int portNumber = port.toInt(&numeric);
-    if (numeric && portNumber > 0 && portNumber < 65536)
-        url.setPort(portNumber);
-    if (withCredentials) {
-        url.setUserName(user, QUrl::DecodedMode);
-        url.setPassword(password, QUrl::DecodedMode);
+    auto url = deviceaddress::httpUrl(record.ip, port, pathAndQuery);
+    if (url && withCredentials) {
+        url->setUserName(user, QUrl::DecodedMode);
+        url->setPassword(password, QUrl::DecodedMode);
     }
-    const int question = pathAndQuery.indexOf(QLatin1Char('?'));
-    url.setPath(question < 0 ? pathAndQuery : pathAndQuery.left(question));
-    if (question >= 0)
-        url.setQuery(pathAndQuery.mid(question + 1));
     return url;
 }
 
@@ -63,7 +57,7 @@ std::optional<QUrl> uptimeUrl(const camInfo& record, const QString& user, const 
     return build(record, QString(), "/cgi-bin/admin/about.cgi?msubmenu=about&action=view", user, password);
 }
 
-QUrl cellinxQueryUrl(const camInfo& record)
+std::optional<QUrl> cellinxQueryUrl(const camInfo& record)
 {
     return build(record, record.webPort, "/cgi-bin/GetJsonValue.cgi?TYPE=json", QString(), QString(), false);
 }
@@ -76,6 +70,23 @@ QByteArray cellinxQueryBody(CellinxQuery query)
     return QByteArray("{\"jsonData\": {\"username\":\"admin\", \"password\":\"pelto\", \"file\":\"param\", "
                       "\"data\":\"") +
            items[int(query)] + QByteArray("\"}}");
+}
+
+std::optional<QImage> thumbnailImage(const QByteArray& body, const QSize& box)
+{
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize stated = reader.size();
+    if (!stated.isValid() || stated.width() > kMaxSnapshotSide || stated.height() > kMaxSnapshotSide ||
+        qint64(stated.width()) * stated.height() > kMaxSnapshotPixels)
+        return std::nullopt;
+    reader.setScaledSize(stated.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 QString replyAddress(const QUrl& url)

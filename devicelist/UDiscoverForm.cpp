@@ -9,18 +9,33 @@
 #include "devicelist/FirmwareFtpListing.h"
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
+#include "protocols/DeviceAddress.h"
+#include "protocols/Ipv4Text.h"
+#include "record/DeviceCsv.h"
 #include "record/FamilyRules.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Resources.h"
 #include "ui_UDiscoverForm.h"
 
+#include <QApplication>
 #include <QAuthenticator>
+#include <QClipboard>
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
+#include <QSaveFile>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -31,6 +46,32 @@ QSettings pageSettings()
 {
     return QSettings(QStringLiteral("Settings"), QSettings::IniFormat);
 }
+
+// Draws a snapshot or logo whole and centred in its cell, scaled down only when the cell is smaller, and as it is on
+// the current row too (the style would tint it with the highlight colour). Texts ("Login Fail") draw as usual.
+class ThumbnailDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.userType() != QMetaType::QPixmap) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, cell.widget);
+        const QPixmap picture = decoration.value<QPixmap>();
+        QSize size = picture.size() / picture.devicePixelRatio();
+        if (size.width() > option.rect.width() || size.height() > option.rect.height())
+            size.scale(option.rect.size(), Qt::KeepAspectRatio);
+        painter->drawPixmap(QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect), picture);
+    }
+};
 
 } // namespace
 
@@ -44,6 +85,7 @@ UDiscoverForm::UDiscoverForm(QWidget* parent)
     m_ui->setupUi(this);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnIpConf, m_clickDelegate);
     m_ui->utableDiscover->setItemDelegateForColumn(ColumnPing, m_pingDelegate);
+    m_ui->utableDiscover->setItemDelegateForColumn(ColumnThumbnail, new ThumbnailDelegate(m_ui->utableDiscover));
     m_ui->label_logo->setPixmap(
         QPixmap(QStringLiteral(":img/qv-logo-black.png")).scaledToWidth(200, Qt::SmoothTransformation));
 
@@ -54,7 +96,7 @@ UDiscoverForm::UDiscoverForm(QWidget* parent)
     connect(m_ui->upushBtnFwUpgrade, &QPushButton::clicked, this, &UDiscoverForm::clickedFwUpgrade);
     connect(m_ui->upushBtnMultiSetting, &QPushButton::clicked, this, &UDiscoverForm::clickedMultiIpSetting);
     connect(m_ui->upushBtnPwSetting, &QPushButton::clicked, this, &UDiscoverForm::clickedMultiPwSetting);
-    m_ui->upushBtnExport->hide();
+    connect(m_ui->upushBtnExport, &QPushButton::clicked, this, &UDiscoverForm::clickedExport);
 
     m_ui->ucomboBoxDevices->addItems({"All", "QV CAMERA", "KRYX", "TSNAS", "TSMINI", "ONVIF"});
     connect(m_ui->ucomboBoxDevices, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -74,6 +116,7 @@ UDiscoverForm::UDiscoverForm(QWidget* parent)
     connect(m_ui->upushBtnRefreshThumbnail, &QPushButton::clicked, this, &UDiscoverForm::refreshThumbnails);
 
     setUpTableView();
+    setUpKeyboard();
     m_ui->upushBtnSearch->setFocus();
     connect(m_ui->upushBtnLogIn, &QPushButton::clicked, this, &UDiscoverForm::clickedLogin);
     restoreLogin();
@@ -90,7 +133,9 @@ void UDiscoverForm::setUpTableView()
     QTableView* view = m_ui->utableDiscover;
     view->setModel(m_proxy);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    // One row at a time shows which row Return, Ctrl+C and the context menu act on; checks mark rows for the
+    // commands.
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setTextElideMode(Qt::ElideMiddle);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -108,7 +153,13 @@ void UDiscoverForm::setUpTableView()
             qOverload<const QString&>(&UDiscoverForm::networkSetup));
     connect(m_pingDelegate, &CPushButtonDelegate::clickedPingButton, this, &UDiscoverForm::pingTest);
     connect(view, &QTableView::doubleClicked, this, qOverload<const QModelIndex&>(&UDiscoverForm::networkSetup));
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, &UDiscoverForm::showRowMenu);
     connect(m_model, &QStandardItemModel::dataChanged, this, &UDiscoverForm::tableDataChanged);
+    connect(m_proxy, &CDiscoverFilterModel::filterChanged, this, [this] {
+        setAllDevicesCheckBox();
+        updateDeviceCount();
+    });
     connect(header, &QHeaderView::sectionClicked, this, [view, header](int column) {
         // Clicking the indicated section again reverses the order.
         view->sortByColumn(column, header->sortIndicatorOrder());
@@ -172,14 +223,16 @@ void UDiscoverForm::updateTable(QHash<QString, camInfo>* aphashFoundCameras)
     m_ipCells.clear();
     m_model->clear();
     updateModel();
+    setHorizontalHeaderLabel(); // before the columns are sized: the headers count too
 
     QTableView* view = m_ui->utableDiscover;
     view->resizeColumnsToContents();
     view->setColumnWidth(ColumnModel, 150);
     view->setColumnWidth(ColumnCheck, 20);
     view->setColumnWidth(ColumnName, 150);
-    view->setColumnWidth(ColumnThumbnail, kThumbnailWidth);
-    view->setColumnWidth(ColumnPort, 42);
+    view->setColumnWidth(ColumnThumbnail, kThumbnailColumnWidth);
+    // At least 42 pixels; a wider port ("8080", "65535") or header in the font in use keeps its measured width.
+    view->setColumnWidth(ColumnPort, qMax(42, view->columnWidth(ColumnPort)));
     view->setColumnWidth(ColumnIpConf, 70);
     view->setColumnWidth(ColumnPing, 70);
 
@@ -187,12 +240,22 @@ void UDiscoverForm::updateTable(QHash<QString, camInfo>* aphashFoundCameras)
     setThumbnailMalgn();
     requestUptime();
     getCellinxInfo();
-    setHorizontalHeaderLabel();
 
     view->horizontalHeader()->setSortIndicator(ColumnMac, Qt::AscendingOrder);
     view->sortByColumn(ColumnMac, Qt::AscendingOrder);
     view->horizontalHeader()->setStretchLastSection(true);
-    m_ui->ulabelTotalCameraCount->setText(QString::number(m_foundDevices ? m_foundDevices->size() : 0));
+    updateDeviceCount();
+    // A scan disables the page, which takes the keyboard focus from it; the table takes it back.
+    if (!QApplication::focusWidget() && isEnabled())
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void UDiscoverForm::updateDeviceCount()
+{
+    const int total = m_foundDevices ? m_foundDevices->size() : 0;
+    const int shown = m_proxy->rowCount();
+    m_ui->ulabelTotalCameraCount->setText(shown == total ? QString::number(total)
+                                                         : QStringLiteral("%1 of %2").arg(shown).arg(total));
 }
 
 void UDiscoverForm::updateModel()
@@ -233,11 +296,19 @@ void UDiscoverForm::tableDataChanged(const QModelIndex& topLeft, const QModelInd
 
 void UDiscoverForm::clickedAllDevicesCheckBox(bool checked)
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QStandardItem* item = m_model->item(row, ColumnCheck);
+    // The rows in view: a filter hides the rows the commands are not meant for.
+    QList<QStandardItem*> items;
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        items << m_model->itemFromIndex(m_proxy->mapToSource(m_proxy->index(row, ColumnCheck)));
+    for (QStandardItem* item : qAsConst(items)) {
         if (item && item->isCheckable())
             item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+void UDiscoverForm::changedTextFilter(const QString& text)
+{
+    m_proxy->setTextFilter(text);
 }
 
 void UDiscoverForm::setAllDevicesCheckBox()
@@ -302,6 +373,122 @@ QStringList UDiscoverForm::checkedMacs() const
             macs << item->data(MacRole).toString();
     }
     return macs;
+}
+
+QList<camInfo> UDiscoverForm::devicesInView() const
+{
+    QList<camInfo> records;
+    if (!m_foundDevices)
+        return records;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const auto found = m_foundDevices->constFind(m_proxy->index(row, ColumnMac).data(MacRole).toString());
+        if (found != m_foundDevices->constEnd())
+            records << *found;
+    }
+    return records;
+}
+
+QString UDiscoverForm::clipboardLine(const camInfo& record)
+{
+    return csv::line(deviceFieldTexts(record), csv::Style::SpreadsheetSafe, QLatin1Char('\t'));
+}
+
+// ---- keyboard, clipboard and export ----
+
+void UDiscoverForm::setUpKeyboard()
+{
+    m_ui->utableDiscover->installEventFilter(this);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_ui->ueditFilter->setFocus(Qt::ShortcutFocusReason);
+        m_ui->ueditFilter->selectAll();
+    });
+    connect(m_ui->ueditFilter, &QLineEdit::textChanged, this, &UDiscoverForm::changedTextFilter);
+    // Return in the filter goes on to the first row in view, where Return again opens its settings.
+    connect(m_ui->ueditFilter, &QLineEdit::returnPressed, this, [this] {
+        QTableView* view = m_ui->utableDiscover;
+        if (m_proxy->rowCount() == 0)
+            return;
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(m_proxy->index(0, ColumnName));
+    });
+}
+
+bool UDiscoverForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_ui->utableDiscover || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key == QKeySequence::Copy) {
+        copyRows();
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        const QModelIndex current = m_ui->utableDiscover->currentIndex();
+        if (current.isValid())
+            networkSetup(current.sibling(current.row(), ColumnMac)); // every family's dialog, as a double-click
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void UDiscoverForm::copyRows()
+{
+    QStringList macs = checkedMacs();
+    if (macs.isEmpty()) {
+        const QModelIndex current = m_ui->utableDiscover->currentIndex();
+        if (!current.isValid())
+            return;
+        macs << current.sibling(current.row(), ColumnMac).data(MacRole).toString();
+    }
+    QString text;
+    for (const QString& mac : qAsConst(macs)) {
+        if (m_foundDevices && m_foundDevices->contains(mac))
+            text += clipboardLine(m_foundDevices->value(mac)) + QLatin1Char('\n');
+    }
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void UDiscoverForm::showRowMenu(const QPoint& position)
+{
+    QTableView* view = m_ui->utableDiscover;
+    const QModelIndex index = view->indexAt(position);
+    if (!index.isValid() || !m_foundDevices)
+        return;
+    const auto found = m_foundDevices->constFind(index.sibling(index.row(), ColumnMac).data(MacRole).toString());
+    if (found == m_foundDevices->constEnd())
+        return;
+    const camInfo record = *found;
+    view->setCurrentIndex(index);
+    QMenu menu(this);
+    menu.addAction(tr("Copy IP address"), this, [record] { QGuiApplication::clipboard()->setText(record.ip); });
+    menu.addAction(tr("Copy MAC address"), this, [record] { QGuiApplication::clipboard()->setText(record.mac); });
+    menu.addAction(tr("Copy row"), this,
+                   [record] { QGuiApplication::clipboard()->setText(clipboardLine(record) + QLatin1Char('\n')); });
+    menu.exec(view->viewport()->mapToGlobal(position));
+}
+
+void UDiscoverForm::clickedExport()
+{
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(QStringLiteral("devices.csv"));
+    const QString path = m_exportPathChooser ? m_exportPathChooser(*this)
+                                             : QFileDialog::getSaveFileName(this, tr("Export Device List"), suggested,
+                                                                            tr("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const QByteArray content = devicesAsCsv(devicesInView(), csv::Style::SpreadsheetSafe);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        return;
+    MessageBoxContent box;
+    box.icon = QMessageBox::Warning;
+    box.title = tr("Export Device List");
+    box.text = tr("Could not write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
+    box.textFormat = Qt::PlainText;
+    MessageBoxes::exec(box);
 }
 
 // ---- commands ----
@@ -408,6 +595,10 @@ void UDiscoverForm::networkSetup(const QString& mac)
         if (record.linkSpeedState != 0)
             return;
     }
+    if (!deviceaddress::usable(record.ip)) {
+        tellAddressNotUsable(record.ip);
+        return;
+    }
     if (type == family::PRAVIS) {
         openDevicePage(record);
         return;
@@ -427,21 +618,35 @@ void UDiscoverForm::networkSetup(const QString& mac)
 
 void UDiscoverForm::openDevicePage(const camInfo& record)
 {
-    if (!record.model.contains(QLatin1String("QVC-T112"))) {
-        hostCommands().openDevicePage(QUrl(QStringLiteral("http://%1:%2").arg(record.ip, record.webPort)));
+    const bool nasPage = record.model.contains(QLatin1String("QVC-T112"));
+    if (nasPage && record.ipVersion != QLatin1String("IPV4") && record.ipVersion != QLatin1String("IPV6"))
+        return;
+    const auto url = nasPage ? deviceaddress::httpUrl(record.ip, QStringLiteral("10080"), QString())
+                             : deviceaddress::httpUrl(record.ip, record.webPort, QString());
+    if (!url) {
+        tellAddressNotUsable(record.ip);
         return;
     }
-    QUrl url;
-    if (record.ipVersion == QLatin1String("IPV4"))
-        url = QUrl(QStringLiteral("http://%1:10080").arg(record.ip));
-    else if (record.ipVersion == QLatin1String("IPV6"))
-        url = QUrl(QStringLiteral("http://[%1]:10080").arg(record.ip));
-    hostCommands().openUrl(url);
+    if (nasPage)
+        hostCommands().openUrl(*url);
+    else
+        hostCommands().openDevicePage(*url);
 }
 
 void UDiscoverForm::pingTest(const QString& ip)
 {
-    hostCommands().startPingConsole(ip);
+    const auto address = canonicalIpv4(ip);
+    if (!address) {
+        tellAddressNotUsable(ip);
+        return;
+    }
+    if (!hostCommands().startPingConsole(*address))
+        MessageBoxes::warning(QStringLiteral("Ping"), QStringLiteral("No terminal program was found to run ping in."));
+}
+
+void UDiscoverForm::tellAddressNotUsable(const QString& ip)
+{
+    MessageBoxes::warning(QStringLiteral("Address not usable"), deviceaddress::notUsableText(ip));
 }
 
 void UDiscoverForm::runOnSelection(const QString& title, const SelectionAction& action)

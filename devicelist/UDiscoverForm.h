@@ -32,10 +32,16 @@ public:
     using SettingsDialogOpener = std::function<void(UDiscoverForm& page, const camInfo& record)>;
     // Runs a bulk or firmware function on the checked devices (MACs in table order).
     using SelectionAction = std::function<void(UDiscoverForm& page, const QStringList& macs)>;
+    // Asks where to save the exported list; an empty path cancels. The default is a save-file dialog.
+    using SavePathChooser = std::function<QString(UDiscoverForm& page)>;
 
+    // Snapshots and logos are scaled to fit this box, keeping their aspect.
     static constexpr int kThumbnailWidth = 186;
     static constexpr int kThumbnailHeight = 122;
-    static constexpr int kRowHeightWithThumbnails = 100;
+    // A thumbnail stands whole in its cell: the cell is the row less the grid line, and keeps a small margin.
+    static constexpr int kThumbnailMargin = 3;
+    static constexpr int kRowHeightWithThumbnails = kThumbnailHeight + 2 * kThumbnailMargin;
+    static constexpr int kThumbnailColumnWidth = kThumbnailWidth + 2 * kThumbnailMargin + 1;
     static constexpr int kRowHeightWithoutThumbnails = 50;
     // The dialog key of "SB" records made by Cellinx, which get their own dialog.
     static inline const QString kCellinxDialogKey = QStringLiteral("SB-Cellinx");
@@ -48,6 +54,7 @@ public:
     void setBulkIpAction(SelectionAction action) { m_bulkIpAction = std::move(action); }
     void setBulkPasswordAction(SelectionAction action) { m_bulkPasswordAction = std::move(action); }
     void setFirmwareAction(SelectionAction action) { m_firmwareAction = std::move(action); }
+    void setExportPathChooser(SavePathChooser chooser) { m_exportPathChooser = std::move(chooser); }
     void setSequenceCounter(const qint32* counter) { m_sequenceCounter = counter; }
     qint32 currentSequence() const { return m_sequenceCounter ? *m_sequenceCounter : 0; }
 
@@ -61,6 +68,11 @@ public:
     // Tessarin NAS) change it for the dialogs opened after them.
     QPair<QString, QString>& familyCredentials(const QString& type);
     QStringList checkedMacs() const;
+    // The devices of the rows in view, filtered and in view order.
+    QList<camInfo> devicesInView() const;
+    // A device as one line of text for the clipboard: the scanner's columns, tab-separated, quoted as in the
+    // exported file (spreadsheet-safe), so that a spreadsheet pastes it into cells.
+    static QString clipboardLine(const camInfo& record);
 
 signals:
     void notifyDiscoverDevices(int anIndex);
@@ -73,6 +85,7 @@ public slots:
     void setHorizontalHeaderLabel();
     void tableDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void clickedAllDevicesCheckBox(bool checked);
+    void changedTextFilter(const QString& text);
     void setAllDevicesCheckBox();
     EDeviceCategory getDeviceTypeFromCamType(const QString& asModel, const QString& asType, const QString& asMac);
     QStandardItem* columnItemWithIp(const QString& asIp, int anColumn);
@@ -89,6 +102,10 @@ public slots:
     void clickedMultiIpSetting();
     void clickedMultiPwSetting();
     void clickedFwUpgrade();
+    // Writes the devices in view as CSV (the scanner's columns, spreadsheet-safe) to a file the user chooses.
+    void clickedExport();
+    // The checked rows in view, one line each, or the current row when none is checked.
+    void copyRows();
     void getFwList();
     void appendFwList(const QString& fileName);
 
@@ -108,13 +125,20 @@ public slots:
     void replyCellinxGateway(QNetworkReply* reply);
     void replyCellinxDns(QNetworkReply* reply);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setUpTableView();
+    void setUpKeyboard();
+    void showRowMenu(const QPoint& position);
+    void updateDeviceCount();
     void fillNetworkCombo();
     void restoreLogin();
     void showLoggedIn(const QString& user, const QString& labelText);
     void showLoggedOut();
     void openDevicePage(const camInfo& record);
+    void tellAddressNotUsable(const QString& ip);
     void runOnSelection(const QString& title, const SelectionAction& action);
     QStandardItem* thumbnailItemForReply(QNetworkReply* reply);
     QStandardItem* cellOfMac(const QString& mac, int column) const;
@@ -139,5 +163,6 @@ private:
     SelectionAction m_bulkIpAction;
     SelectionAction m_bulkPasswordAction;
     SelectionAction m_firmwareAction;
+    SavePathChooser m_exportPathChooser;
     const qint32* m_sequenceCounter = nullptr;
 };

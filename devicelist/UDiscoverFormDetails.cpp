@@ -3,6 +3,7 @@
 #include "devicelist/DeviceDetailRequests.h"
 #include "devicelist/DeviceTableRoles.h"
 #include "devicelist/UDiscoverForm.h"
+#include "discovery/HttpRequests.h"
 #include "discovery/NetworkContext.h"
 #include "record/FamilyRules.h"
 #include "ui_UDiscoverForm.h"
@@ -18,10 +19,13 @@ namespace {
 
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 
+const QSize kThumbnailBox(UDiscoverForm::kThumbnailWidth, UDiscoverForm::kThumbnailHeight);
+
 QPixmap thumbnailOf(const QImage& image)
 {
-    return QPixmap::fromImage(image.scaled(UDiscoverForm::kThumbnailWidth, UDiscoverForm::kThumbnailHeight,
-                                           Qt::KeepAspectRatio, Qt::FastTransformation));
+    const QSize fitted = image.size().scaled(kThumbnailBox, Qt::KeepAspectRatio);
+    return QPixmap::fromImage(
+        image.size() == fitted ? image : image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 // Logos are scaled once; a large site shows the same few many times.
@@ -59,7 +63,8 @@ void UDiscoverForm::refreshThumbnails()
         return;
     for (const camInfo& record : qAsConst(*m_foundDevices)) {
         if (const auto url = detailrequests::snapshotUrl(record, context.loginUser, context.loginPassword))
-            m_imageManager->get(QNetworkRequest(*url));
+            httprequests::limitBody(m_imageManager->get(httprequests::request(*url)),
+                                    detailrequests::kMaxSnapshotBytes);
     }
 }
 
@@ -81,9 +86,9 @@ void UDiscoverForm::imagemanagerFinished(QNetworkReply* reply)
     if (body.contains("Unauthorized")) {
         showLoginFail(cell);
     } else if (!body.isEmpty()) {
-        const QImage image = QImage::fromData(body);
+        const auto image = detailrequests::thumbnailImage(body, kThumbnailBox);
         cell->setText(QString());
-        cell->setData(image.isNull() ? QVariant() : QVariant(thumbnailOf(image)), Qt::DecorationRole);
+        cell->setData(image ? QVariant(thumbnailOf(*image)) : QVariant(), Qt::DecorationRole);
     }
     m_ui->utableDiscover->resizeColumnToContents(ColumnThumbnail);
 }
@@ -133,7 +138,7 @@ void UDiscoverForm::requestUptime()
         return;
     for (const camInfo& record : qAsConst(*m_foundDevices)) {
         if (const auto url = detailrequests::uptimeUrl(record, context.loginUser, context.loginPassword))
-            m_uptimeManager->get(QNetworkRequest(*url));
+            httprequests::limitBody(m_uptimeManager->get(httprequests::request(*url)), detailrequests::kMaxDetailBytes);
     }
 }
 
@@ -164,17 +169,19 @@ void UDiscoverForm::getCellinxInfo()
         {CellinxQuery::Dns, &UDiscoverForm::replyCellinxDns},
     };
     for (const camInfo& record : qAsConst(*m_foundDevices)) {
-        if (!record.mac.contains(kCellinxMacPrefix))
+        const auto url = detailrequests::cellinxQueryUrl(record);
+        if (!record.mac.contains(kCellinxMacPrefix) || !url)
             continue;
         for (const auto& query : queries) {
             // One manager per request; it goes with its reply.
             auto* manager = new QNetworkAccessManager(this);
             connect(manager, &QNetworkAccessManager::finished, this, query.second);
             connect(manager, &QNetworkAccessManager::finished, manager, &QObject::deleteLater);
-            QNetworkRequest request(detailrequests::cellinxQueryUrl(record));
+            QNetworkRequest request = httprequests::request(*url);
             request.setRawHeader("Content-Type", "application/json");
             request.setRawHeader("Accept", "application/json");
-            manager->post(request, detailrequests::cellinxQueryBody(query.first));
+            httprequests::limitBody(manager->post(request, detailrequests::cellinxQueryBody(query.first)),
+                                    detailrequests::kMaxDetailBytes);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "discovery/ReplyReceiver.h"
 #include "discovery/VendorRecords.h"
 #include "platform/LocalWait.h"
+#include "protocols/DeviceAddress.h"
 #include "protocols/EncpProtocol.h"
 #include "protocols/HitronProtocol.h"
 #include "protocols/NasProtocol.h"
@@ -12,6 +13,7 @@
 #include "protocols/QvBinaryProtocol.h"
 #include "protocols/TextProtocol.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 #include "sdk/LabCellinxClient.h"
 #include "sdk/LabRecorderSdk.h"
 
@@ -108,12 +110,18 @@ void CDiscoverDevices::receiveONVIFCamera(camInfo onvifCam)
 
 void CDiscoverDevices::discoverOnvifDevices()
 {
+    m_listening.clear();
     if (!m_searcher) {
         // Without a searcher there is nothing to wait for; the owner still needs to hear the scan is over.
         emit finished();
         return;
     }
-    const QList<QHostAddress> addresses = ipv4AddressesOf(networkContext().selectedInterface());
+    const QNetworkInterface nic = networkContext().selectedInterface();
+    const QList<QHostAddress> addresses = ipv4AddressesOf(nic);
+    if (addresses.isEmpty())
+        m_listening.noAddress(nic.humanReadableName());
+    else
+        m_listening.listened();
     if (addresses != m_searcher->addresses())
         m_searcher->setAddresses(addresses);
     m_searcher->search();
@@ -125,9 +133,11 @@ void CDiscoverDevices::discoverDevices(int deviceIndex)
         discoverOnvifDevices();
         return;
     }
+    m_listening.clear();
     const QNetworkInterface nic = networkContext().selectedInterface();
     const QList<QHostAddress> addresses = ipv4AddressesOf(nic);
     if (addresses.isEmpty()) {
+        m_listening.noAddress(nic.humanReadableName());
         emit finished();
         return;
     }
@@ -137,27 +147,35 @@ void CDiscoverDevices::discoverDevices(int deviceIndex)
     ReplyReceiver receiver(nic.index(), [this](ReplyKind kind, const QByteArray& datagram, const QHostAddress& sender) {
         handleReply(kind, datagram, sender);
     });
+    const auto listen = [this, &receiver](ReplyKind kind, quint16 port) {
+        if (receiver.listen(kind, port))
+            m_listening.listened();
+        else
+            m_listening.notListened(QStringLiteral("UDP port %1").arg(port), kind);
+    };
     if (oneOf(deviceIndex, {ALL, QV_CAMERA}))
-        receiver.listen(ReplyKind::Text, textproto::kPort);
+        listen(ReplyKind::Text, textproto::kPort);
     if (oneOf(deviceIndex, {ALL, QV_CAMERA, KRYX}))
-        receiver.listen(ReplyKind::Binary, qvbinary::kPort);
+        listen(ReplyKind::Binary, qvbinary::kPort);
     if (oneOf(deviceIndex, {ALL, QV_CAMERA, TSNAS, TSMINI}))
-        receiver.listen(ReplyKind::Nas, nasproto::kReplyPort);
+        listen(ReplyKind::Nas, nasproto::kReplyPort);
     if (oneOf(deviceIndex, {ALL, QV_CAMERA}))
-        receiver.listen(ReplyKind::Encp, encp::kReplyPort);
+        listen(ReplyKind::Encp, encp::kReplyPort);
     if (oneOf(deviceIndex, {ALL, QV_CAMERA, KRYX}))
-        receiver.listen(ReplyKind::Hitron, hitron::kReplyPort);
+        listen(ReplyKind::Hitron, hitron::kReplyPort);
     if (oneOf(deviceIndex, {ALL, KRYX}))
-        receiver.listen(ReplyKind::Pravis, pravis::kReplyPort);
+        listen(ReplyKind::Pravis, pravis::kReplyPort);
 
     const bool askLibraries = oneOf(deviceIndex, {ALL, QV_CAMERA});
     std::unique_ptr<ICellinxClient> cellinx;
     if (askLibraries) {
         cellinx = m_libraries.makeCellinxClient ? m_libraries.makeCellinxClient() : nullptr;
-        if (cellinx)
-            cellinx->init();
-        if (m_libraries.recorderSdk)
-            m_libraries.recorderSdk->init();
+        if (cellinx && !cellinx->init()) {
+            m_listening.notListened(QStringLiteral("the Cellinx library"), ReplyKind::CellinxLibrary);
+            cellinx.reset();
+        }
+        if (m_libraries.recorderSdk && !m_libraries.recorderSdk->init())
+            m_listening.notListened(QStringLiteral("the recorder SDK"), ReplyKind::RecorderSdk);
     }
 
     for (int cycle = 0; cycle < m_cycles; ++cycle) {
@@ -255,7 +273,8 @@ void CDiscoverDevices::storeRecorder(const RecorderDiscoveryEntry& entry)
 {
     const NetworkContext& context = networkContext();
     std::optional<RecorderLoginDetails> details;
-    if (!context.loginUser.isEmpty()) {
+    // The page login goes only to a recorder that names a well-formed address.
+    if (!context.loginUser.isEmpty() && deviceaddress::usable(QString::fromLatin1(entry.ip))) {
         IRecorderSdk& sdk = *m_libraries.recorderSdk;
         RecorderDeviceInfo info;
         const int handle =
@@ -307,6 +326,6 @@ void CDiscoverDevices::handleReply(ReplyKind kind, const QByteArray& datagram, c
 
 void CDiscoverDevices::store(ReplyKind kind, const camInfo& record)
 {
-    if (m_table && deviceFilterAdmits(kind, m_deviceIndex, record))
+    if (m_table && isUsableMac(record.mac) && deviceFilterAdmits(kind, m_deviceIndex, record))
         storeDiscovered(*m_table, record);
 }

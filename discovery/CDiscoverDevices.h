@@ -2,6 +2,7 @@
 
 #include "discovery/DeviceFilter.h"
 #include "discovery/DeviceTable.h"
+#include "discovery/ScanListening.h"
 #include "record/camInfo.h"
 
 #include <QHostAddress>
@@ -45,6 +46,9 @@ public:
     void discoverDevices(int deviceIndex);
     void discoverOnvifDevices();
 
+    // What the last scan could not listen on; complete() when it listened everywhere it meant to.
+    const ScanListening& listening() const { return m_listening; }
+
     qint32 sequence() const { return m_sequence; }
     const qint32* sequenceCounter() const { return &m_sequence; }
     // Shortens the scan for tests; the program always uses three cycles of one second.
@@ -71,6 +75,7 @@ private:
     qint32 m_sequence = 0;
     QString m_localMac;
     int m_deviceIndex = ALL;
+    ScanListening m_listening;
     int m_cycles = kCycles;
     int m_cycleWaitMs = kCycleWaitMs;
     QThread* m_searcherThread = nullptr;

@@ -14,6 +14,11 @@ constexpr int kTransferTimeoutMs = 10000;
 // A request that gives up after kTransferTimeoutMs without progress.
 QNetworkRequest request(const QUrl& url);
 
+// Aborts the reply as soon as its announced length or the bytes received pass maxBytes: a device decides how much
+// it sends, and the whole body is held in memory until the reply finishes. An aborted reply finishes closed, with
+// QNetworkReply::OperationCanceledError.
+void limitBody(QNetworkReply* reply, qint64 maxBytes);
+
 // Why a finished reply failed, for the user; empty when it succeeded.
 QString failureOf(QNetworkReply* reply);
 

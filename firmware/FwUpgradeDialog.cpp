@@ -2,6 +2,7 @@
 
 #include "discovery/NetworkContext.h"
 #include "platform/HostCommands.h"
+#include "protocols/DeviceAddress.h"
 #include "ui/ItemRoles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Resources.h"
@@ -294,8 +295,13 @@ void FwUpgradeDialog::tableContextMenu(const QPoint& aPos)
     if (menu.exec(m_ui->utableFwUpgrade->viewport()->mapToGlobal(aPos)) != webpage)
         return;
     const QModelIndex current = m_ui->utableFwUpgrade->currentIndex();
-    if (current.isValid())
-        hostCommands().openUrl(QUrl(QStringLiteral("http://") + m_model->item(current.row(), ColumnIp)->text()));
+    if (!current.isValid())
+        return;
+    const QString ip = m_model->item(current.row(), ColumnIp)->text();
+    if (const auto url = deviceaddress::httpUrl(ip, QString(), QString()))
+        hostCommands().openUrl(*url);
+    else
+        MessageBoxes::warning(QStringLiteral("Address not usable"), deviceaddress::notUsableText(ip));
 }
 
 void FwUpgradeDialog::closeFwUpgrade()

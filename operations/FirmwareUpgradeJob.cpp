@@ -4,6 +4,7 @@
 #include "discovery/DeviceTable.h"
 #include "discovery/HttpRequests.h"
 #include "operations/SbUpgradeProtocol.h"
+#include "protocols/DeviceAddress.h"
 #include "record/FamilyRules.h"
 #include "sdk/LabRecorderSdk.h"
 
@@ -156,8 +157,11 @@ void FirmwareUpgradeJob::start(const QList<camInfo>& devices, const QString& fil
     }
     m_running = true;
     for (Row& row : m_rows) {
+        const bool usableAddress = deviceaddress::usable(row.record.ip).has_value();
+        if (!usableAddress)
+            qWarning().noquote() << deviceaddress::notUsableText(row.record.ip);
         const bool eligible = firmware::eligible(m_kind, row.record.type, row.record.name) &&
-                              firmware::hasFwUpgrade(row.record.type, row.record.mac);
+                              firmware::hasFwUpgrade(row.record.type, row.record.mac) && usableAddress;
         setState(row, eligible ? InProgress : Failed, 0);
     }
     m_nextUpload = 0;
@@ -715,7 +719,8 @@ void FirmwareUpgradeJob::rediscover()
         row->record.version = m_kind == firmware::QvKernel   ? record.firstVersion
                               : m_kind == firmware::QvServer ? record.secondVersion
                                                              : record.version;
-        row->record.ip = record.ip;
+        if (deviceaddress::usable(record.ip))
+            row->record.ip = record.ip;
         emit deviceFound(row->record.mac, record);
         if (row->state == Rebooting)
             setState(*row, Completed, row->percent);

@@ -5,6 +5,7 @@
 #include "discovery/NetworkContext.h"
 #include "operations/BulkStatus.h"
 #include "protocols/CellinxNetworkRecord.h"
+#include "protocols/DeviceAddress.h"
 #include "protocols/HitronConfig.h"
 #include "protocols/HitronProtocol.h"
 #include "protocols/NasProtocol.h"
@@ -22,6 +23,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QUrlQuery>
 #include <QtConcurrent>
 
 namespace {
@@ -338,12 +340,28 @@ void IpAssignmentJob::requestTracked(QNetworkAccessManager* manager, const QUrl&
 void IpAssignmentJob::sendEtrovision(const Device& device)
 {
     const camInfo& r = device.record;
-    const QString query = QStringLiteral("dhcp=off&ip=%1&netmask=%2&gateway=%3&dns1=%4")
-                              .arg(device.newIp, m_settings.netmask, m_settings.gateway, r.dns);
-    const QUrl url(QStringLiteral("http://%1/config/network.cgi?%2").arg(r.ip, query));
-    qDebug() << "Send etro network settings:" << url.toString();
+    auto url = deviceaddress::httpUrl(r.ip, QString(), QStringLiteral("/config/network.cgi"));
+    if (!url) {
+        refuseForAddress(r);
+        return;
+    }
+    QUrlQuery query;
+    const auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    query.addQueryItem(QStringLiteral("dhcp"), QStringLiteral("off"));
+    query.addQueryItem(QStringLiteral("ip"), encoded(device.newIp));
+    query.addQueryItem(QStringLiteral("netmask"), encoded(m_settings.netmask));
+    query.addQueryItem(QStringLiteral("gateway"), encoded(m_settings.gateway));
+    query.addQueryItem(QStringLiteral("dns1"), encoded(r.dns));
+    url->setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    qDebug() << "Send etro network settings:" << url->toString();
     m_etrovisionSent[key(r.mac)].start();
-    requestTracked(m_etrovision, url, r.mac);
+    requestTracked(m_etrovision, *url, r.mac);
+}
+
+void IpAssignmentJob::refuseForAddress(const camInfo& record)
+{
+    qWarning().noquote() << deviceaddress::notUsableText(record.ip);
+    setStatus(record.mac, bulkstatus::Failed);
 }
 
 void IpAssignmentJob::rebootEtrovision(const QString& ip, const QElapsedTimer& settingsSent)
@@ -367,17 +385,22 @@ void IpAssignmentJob::sendFactoryReset(const Device& device)
     const camInfo& r = device.record;
     if (isCellinx(r)) {
         setStatus(r.mac, bulkstatus::NotSupported);
-    } else if (r.type == family::SB) {
+    } else if (r.type == family::SB || r.type == family::HITRON) {
+        const bool sb = r.type == family::SB;
+        const auto url = sb ? deviceaddress::httpUrl(
+                                  r.ip, r.webPort,
+                                  QStringLiteral("/cgi-bin/admin/system.cgi?msubmenu=reset&action=defaultset&option=0"))
+                            : deviceaddress::httpUrl(r.ip, QString(), QStringLiteral("/system/default.php"));
+        if (!url) {
+            refuseForAddress(r);
+            return;
+        }
         setStatus(r.mac, bulkstatus::InProgress);
-        const QUrl url(QStringLiteral("http://%1:%2/cgi-bin/admin/system.cgi?msubmenu=reset&action=defaultset&option=0")
-                           .arg(r.ip, r.webPort));
-        requestTracked(m_factoryReset, httprequests::withCredentials(url, m_settings.user, m_settings.password), r.mac);
-    } else if (r.type == family::HITRON) {
-        // Taken as done once asked; a failed answer still turns the row "Failed".
-        setStatus(r.mac, bulkstatus::InProgress);
-        const QUrl url(QStringLiteral("http://%1/system/default.php").arg(r.ip));
-        requestTracked(m_factoryReset, httprequests::withCredentials(url, m_settings.user, m_settings.password), r.mac);
-        setStatus(r.mac, bulkstatus::Completed);
+        requestTracked(m_factoryReset, httprequests::withCredentials(*url, m_settings.user, m_settings.password),
+                       r.mac);
+        // A Hitron reset is taken as done once asked; a failed answer still turns the row "Failed".
+        if (!sb)
+            setStatus(r.mac, bulkstatus::Completed);
     } else if (r.type == family::TVT) {
         const auto mac = tvt::macBytes(r.mac);
         if (!mac)

@@ -70,6 +70,7 @@ private:
     void sendFactoryReset(const Device& device);
     void sendCellinx(const Device& device);
     void sendEtrovision(const Device& device);
+    void refuseForAddress(const camInfo& record);
     void rebootEtrovision(const QString& ip, const QElapsedTimer& settingsSent);
     void broadcast(const QString& mac, quint16 sourcePort, quint16 port, const QByteArray& message, int statusWhenSent);
     void multicastTvt(const QString& mac, const QByteArray& message);

@@ -2,6 +2,7 @@
 
 #include "discovery/HttpRequests.h"
 #include "operations/PasswordRules.h"
+#include "protocols/DeviceAddress.h"
 #include "record/FamilyRules.h"
 #include "sdk/LabRecorderSdk.h"
 
@@ -16,6 +17,7 @@
 
 const QString PasswordChangeJob::kNotSupported = QStringLiteral("Not supported");
 const QString PasswordChangeJob::kSuccess = QStringLiteral("Success");
+const QString PasswordChangeJob::kAddressNotUsable = QStringLiteral("Address not usable");
 
 namespace {
 
@@ -86,17 +88,21 @@ void PasswordChangeJob::start(const QList<camInfo>& records, const Request& requ
     }
     m_deadline->start(m_answerTimeoutMs);
     for (const camInfo& record : records) {
-        if (record.type == family::TVT)
+        if (supports(record) && !deviceaddress::usable(record.ip)) {
+            qWarning().noquote() << deviceaddress::notUsableText(record.ip);
+            setNote(record.mac, kAddressNotUsable);
+        } else if (record.type == family::TVT) {
             requestRecorder(record);
-        else if (supports(record))
+        } else if (supports(record)) {
             requestCamera(record);
+        }
     }
     finishWhenDone();
 }
 
 void PasswordChangeJob::requestCamera(const camInfo& record)
 {
-    QUrl url(QStringLiteral("http://%1/cgi-bin/admin/system.cgi").arg(record.ip));
+    QUrl url = *deviceaddress::httpUrl(record.ip, QString(), QStringLiteral("/cgi-bin/admin/system.cgi"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("msubmenu"), QStringLiteral("users"));
     query.addQueryItem(QStringLiteral("action"), QStringLiteral("modify"));

@@ -41,6 +41,7 @@ public:
 
     static bool supports(const camInfo& record);
     static const QString kNotSupported;
+    static const QString kAddressNotUsable;
     static const QString kSuccess;
 
     // Starts on the supported devices among the records; the others are left alone.

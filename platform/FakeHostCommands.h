@@ -17,10 +17,11 @@ public:
         calls << QStringLiteral("arpTable %1").arg(localAddress.toString());
         return arpOutput;
     }
+    bool pingConsoleStarts = true; // false: as when no terminal program is installed
     bool startPingConsole(const QString& ip) override
     {
         calls << QStringLiteral("ping %1").arg(ip);
-        return true;
+        return pingConsoleStarts;
     }
     bool openDevicePage(const QUrl& url) override
     {

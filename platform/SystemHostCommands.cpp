@@ -56,7 +56,9 @@ QString SystemHostCommands::arpTable(const QHostAddress& localAddress)
 
 bool SystemHostCommands::startPingConsole(const QString& ip)
 {
-    return QProcess::startDetached(QStringLiteral("cmd.exe /k start ping -t ") + ip);
+    // The address goes as an argument of its own, never into a command line that cmd.exe would parse.
+    return QProcess::startDetached(QStringLiteral("cmd.exe"), {QStringLiteral("/k"), QStringLiteral("start"),
+                                                               QStringLiteral("ping"), QStringLiteral("-t"), ip});
 }
 
 bool SystemHostCommands::openDevicePage(const QUrl& url)
@@ -72,9 +74,10 @@ IHostCommands::ScriptStart SystemHostCommands::startNasConnectScript(const QStri
     const QString script = nasConnectScriptPath();
     if (!QFileInfo::exists(script))
         return ScriptStart::Missing;
-    const QString command =
-        QStringLiteral("cmd /C \"") + QDir::toNativeSeparators(script) + QStringLiteral("\" ") + nasIp;
-    return QProcess::startDetached(command) ? ScriptStart::Started : ScriptStart::Failed;
+    return QProcess::startDetached(QStringLiteral("cmd"),
+                                   {QStringLiteral("/C"), QDir::toNativeSeparators(script), nasIp})
+               ? ScriptStart::Started
+               : ScriptStart::Failed;
 }
 
 #else

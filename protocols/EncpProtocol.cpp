@@ -2,6 +2,7 @@
 
 #include "protocols/ByteReader.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 namespace encp {
 
@@ -97,6 +98,8 @@ std::optional<camInfo> parseReply(const QByteArray& datagram, const QHostAddress
     if (!r.has(9, 6))
         return std::nullopt;
     record.mac = macText(r.bytes(9, 6));
+    if (!isUsableMac(record.mac))
+        return std::nullopt;
     const auto mode = r.u8(15);
     record.addressModeByte = mode.value_or(0);
     record.dhcp = (mode && *mode == 0) ? QStringLiteral("true") : QStringLiteral("false");

@@ -3,6 +3,7 @@
 #include "protocols/AddressText.h"
 #include "protocols/ByteReader.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 namespace hitron {
 
@@ -20,7 +21,7 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     camInfo record;
     record.type = family::HITRON;
     record.mac = r.text(132, 20).toUpper();
-    if (record.mac.isEmpty())
+    if (!isUsableMac(record.mac))
         return std::nullopt;
     record.ip = r.text(152, 32);
     const QString firstPort = r.text(184, 56);

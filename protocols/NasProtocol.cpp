@@ -3,6 +3,7 @@
 #include "protocols/ByteReader.h"
 #include "protocols/ByteWriter.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -54,7 +55,7 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
 
     camInfo record;
     record.mac = r.text(72, 24);
-    if (record.mac.isEmpty() || record.mac == QLatin1String("-- --"))
+    if (!isUsableMac(record.mac))
         return std::nullopt;
     record.model = r.text(96, 32);
     record.deviceClass = r.text(128, 64);

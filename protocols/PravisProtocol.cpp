@@ -3,6 +3,7 @@
 #include "protocols/AddressText.h"
 #include "protocols/ByteReader.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 namespace pravis {
 
@@ -46,6 +47,8 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
                          .arg((version >> 8) & 0xFF)
                          .arg(version & 0xFF);
     record.mac = macText(r.bytes(kMac, 6));
+    if (!isUsableMac(record.mac))
+        return std::nullopt;
     const quint32 mode = *r.u32be(kAddressMode);
     record.dhcp = (mode == 4 || mode == 5 || mode == 6) ? QStringLiteral("true") : QStringLiteral("false");
     record.ip = r.text(kIp, 64);

@@ -2,6 +2,7 @@
 
 #include "protocols/ByteReader.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 #include <QStringList>
 
@@ -113,7 +114,7 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
 
     camInfo record;
     record.mac = text(kMac, 20);
-    if (record.mac.isEmpty())
+    if (!isUsableMac(record.mac))
         return std::nullopt;
 
     record.ip = text(kIp, 16);

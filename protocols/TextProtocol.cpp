@@ -1,6 +1,7 @@
 #include "protocols/TextProtocol.h"
 
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ std::optional<camInfo> parseReply(const QByteArray& datagram)
     record.httpPort = valueOf(text, QStringLiteral("http_port=")).value_or(QStringLiteral("80"));
     record.status = 0;
     record.reservedNumber3 = 0;
-    if (record.mac.isEmpty() || record.mac == kMissing)
+    if (!isUsableMac(record.mac))
         return std::nullopt;
     return record;
 }

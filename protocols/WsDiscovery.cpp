@@ -2,6 +2,7 @@
 
 #include "protocols/AddressText.h"
 #include "record/FamilyRules.h"
+#include "record/MacAddress.h"
 
 #include <QStringList>
 
@@ -101,7 +102,7 @@ std::optional<camInfo> parseProbeMatch(const QByteArray& datagram, const QByteAr
 
     const auto endpoint = textAfter(text, QStringLiteral(":Address>u"), QStringLiteral("</"));
     const QString mac = endpoint ? macFromEndpoint(*endpoint) : QString();
-    if (mac.isEmpty())
+    if (!isUsableMac(mac))
         return std::nullopt;
 
     camInfo record;

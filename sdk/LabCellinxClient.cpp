@@ -1,42 +1,12 @@
 #include "sdk/LabCellinxClient.h"
 
+#include "sdk/LabMessages.h"
 #include "sdk/LabWire.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QJsonArray>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-
-namespace {
-
-quint32 ipv4Value(const QJsonObject& message, const char* key)
-{
-    return QHostAddress(message.value(QLatin1String(key)).toString()).toIPv4Address();
-}
-
-CellinxCamera cameraFrom(const QJsonObject& message, const std::array<quint8, 6>& mac)
-{
-    CellinxCamera camera;
-    camera.name = message.value(QStringLiteral("name")).toString().toUtf8();
-    camera.mac = mac;
-    camera.ip = ipv4Value(message, "ip");
-    camera.netmask = ipv4Value(message, "netmask");
-    camera.gateway = ipv4Value(message, "gateway");
-    camera.dns = ipv4Value(message, "dns");
-    camera.dnsServer = ipv4Value(message, "dnsServer");
-    camera.addressMode = quint8(message.value(QStringLiteral("addressMode")).toInt());
-    camera.mode = quint8(message.value(QStringLiteral("mode")).toInt());
-    camera.port = quint16(message.value(QStringLiteral("port")).toInt());
-    camera.flags = quint32(message.value(QStringLiteral("flags")).toDouble());
-    for (int i = 0; i < 3; ++i)
-        camera.texts[size_t(i)] = message.value(QStringLiteral("text%1").arg(i + 1)).toString().toUtf8().left(32);
-    camera.number1 = quint32(message.value(QStringLiteral("number1")).toDouble());
-    camera.number2 = quint32(message.value(QStringLiteral("number2")).toDouble());
-    return camera;
-}
-
-} // namespace
 
 LabCellinxClient::LabCellinxClient(QObject* parent) : QObject(parent) {}
 
@@ -73,18 +43,13 @@ void LabCellinxClient::readAnswers()
         const auto message = labwire::decode(m_socket->receiveDatagram().data());
         if (!message)
             continue;
-        const QString op = message->value(QStringLiteral("op")).toString();
-        const auto mac = labwire::parseMac(message->value(QStringLiteral("mac")).toString());
-        if (!mac)
-            continue;
-        if (op == QLatin1String("cellinx.camera")) {
-            const QString key = labwire::formatMac(*mac);
+        if (const auto camera = labmessages::cellinxCameraFrom(*message)) {
+            const QString key = labwire::formatMac(camera->mac);
             if (!m_cameras.contains(key))
                 m_toFetch << key;
-            m_cameras.insert(key, cameraFrom(*message, *mac));
-        } else if (op == QLatin1String("cellinx.setNetworkResult")) {
-            m_setNetworkResults.insert(message->value(QStringLiteral("seq")).toInt(),
-                                       message->value(QStringLiteral("result")).toInt(-1));
+            m_cameras.insert(key, *camera);
+        } else if (const auto answer = labmessages::setNetworkResultFrom(*message)) {
+            m_setNetworkResults.insert(answer->seq, answer->result);
         }
     }
 }

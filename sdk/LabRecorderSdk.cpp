@@ -1,5 +1,6 @@
 #include "sdk/LabRecorderSdk.h"
 
+#include "sdk/LabMessages.h"
 #include "sdk/LabWire.h"
 
 #include <QDeadlineTimer>
@@ -69,19 +70,10 @@ void LabRecorderSdk::readDiscoveryAnswers()
         return;
     while (m_discoverySocket->hasPendingDatagrams()) {
         const auto message = labwire::decode(m_discoverySocket->receiveDatagram().data());
-        if (!message || jsonText(*message, "op") != QLatin1String("tvt.device"))
+        if (!message)
             continue;
-        const auto mac = labwire::parseMac(jsonText(*message, "mac"));
-        if (!mac)
-            continue;
-        RecorderDiscoveryEntry entry;
-        entry.ip = jsonText(*message, "ip").toLatin1();
-        entry.netmask = jsonText(*message, "netmask").toLatin1();
-        entry.gateway = jsonText(*message, "gateway").toLatin1();
-        entry.mac = *mac;
-        entry.dataPort = quint16(message->value(QStringLiteral("dataPort")).toInt());
-        entry.httpPort = quint16(message->value(QStringLiteral("httpPort")).toInt());
-        m_found.insert(labwire::formatMac(*mac), entry);
+        if (const auto entry = labmessages::recorderEntryFrom(*message))
+            m_found.insert(labwire::formatMac(entry->mac), *entry);
     }
 }
 
@@ -144,13 +136,13 @@ std::optional<QJsonObject> LabRecorderSdk::exchange(int handle, const QJsonObjec
         }
     }
     const QByteArray line = socket->readLine(kMaxAnswerBytes);
-    QJsonObject answer = QJsonDocument::fromJson(line).object();
-    if (!answer.value(QStringLiteral("ok")).toBool()) {
+    const auto answer = labwire::decodeObject(line);
+    if (!answer || !answer->value(QStringLiteral("ok")).toBool()) {
         m_lastError = kRefused;
         return std::nullopt;
     }
     m_lastError = kNoError;
-    return answer;
+    return *answer;
 }
 
 bool LabRecorderSdk::getDvrConfig(int handle, quint32 command, int channel, QByteArray* buffer, quint32* returned,

@@ -4,20 +4,56 @@
 #include <QStringList>
 
 namespace labwire {
+namespace {
+
+// Every message is one flat object of scalars. Anything nested is refused before Qt's parser sees it: Qt 5.15's
+// QJsonDocument::fromJson leaks memory on a duplicate key whose first value is an object or array, and a device
+// could send that in every datagram.
+bool isFlatObjectText(const QByteArray& bytes)
+{
+    int openings = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || (c == '{' && ++openings > 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 QByteArray encode(const QJsonObject& message)
 {
     return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QJsonObject> decode(const QByteArray& bytes)
+std::optional<QJsonObject> decodeObject(const QByteArray& bytes)
 {
+    const QByteArray text = bytes.trimmed();
+    if (!text.startsWith('{') || !isFlatObjectText(text))
+        return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes.trimmed(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
-    if (!object.value(QStringLiteral("op")).isString())
+    return document.object();
+}
+
+std::optional<QJsonObject> decode(const QByteArray& bytes)
+{
+    auto object = decodeObject(bytes);
+    if (!object || !object->value(QStringLiteral("op")).isString())
         return std::nullopt;
     return object;
 }

@@ -14,7 +14,9 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kAnswerTimeoutMs = 5000;
 
 QByteArray encode(const QJsonObject& message);
-// The message of a datagram or line, or nothing when it is not a JSON object with an "op".
+// A flat JSON object (scalars only, as every message is), or nothing.
+std::optional<QJsonObject> decodeObject(const QByteArray& bytes);
+// The message of a datagram or line, or nothing when it is not a flat JSON object with an "op".
 std::optional<QJsonObject> decode(const QByteArray& bytes);
 
 // "AA:BB:CC:DD:EE:FF" as six bytes; nothing when the text is not a MAC.

@@ -1,5 +1,8 @@
 #include "tools/BulkOutput.h"
 
+#include "record/DeviceCsv.h"
+#include "tools/TerminalText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,13 +37,6 @@ QStringList cellsOf(const BulkResultRow& row)
     return cells;
 }
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
 } // namespace
 
 QByteArray bulkRowsAsJson(const QList<BulkResultRow>& rows)
@@ -65,7 +61,8 @@ QByteArray bulkRowsAsCsv(const QList<BulkResultRow>& rows)
     QString text = headerOf(rows).join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const BulkResultRow& row : rows) {
         QStringList cells = cellsOf(row);
-        std::transform(cells.begin(), cells.end(), cells.begin(), csvField);
+        std::transform(cells.begin(), cells.end(), cells.begin(),
+                       [](const QString& cell) { return csv::field(cell, csv::Style::Plain); });
         text += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return text.toUtf8();
@@ -75,8 +72,11 @@ QByteArray bulkRowsAsTable(const QList<BulkResultRow>& rows)
 {
     const QStringList header = headerOf(rows);
     QList<QStringList> lines{header};
-    for (const BulkResultRow& row : rows)
-        lines << cellsOf(row);
+    for (const BulkResultRow& row : rows) {
+        QStringList cells = cellsOf(row);
+        std::transform(cells.begin(), cells.end(), cells.begin(), terminalText);
+        lines << cells;
+    }
     QList<int> widths;
     for (int column = 0; column < header.size(); ++column) {
         int width = 0;

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNothingListened = 3;
 
 int fail(const QString& message)
 {
@@ -83,6 +84,9 @@ int runScanCommand(const QStringList& arguments)
     engine.setDeviceTable(&table);
     engine.discoverDevices(options->deviceIndex);
     engine.closeDiscover();
+    const ScanListening& listening = engine.listening();
+    if (!listening.complete())
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << listening.summary() << '\n';
 
     QList<camInfo> records = table.values();
     std::sort(records.begin(), records.end(), [](const camInfo& a, const camInfo& b) { return a.mac < b.mac; });
@@ -97,5 +101,5 @@ int runScanCommand(const QStringList& arguments)
         write(recordsAsTable(records));
         break;
     }
-    return 0;
+    return listening.listenedAnywhere() ? 0 : kNothingListened;
 }

@@ -1,6 +1,9 @@
 #include "tools/ScanOutput.h"
 
+#include "tools/TerminalText.h"
+
 #include "record/CamInfoJson.h"
+#include "record/DeviceCsv.h"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -8,22 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-QString plainText(const QJsonValue& value)
-{
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
-    return value.toString();
-}
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
 
 void appendJsonString(QByteArray& out, const QString& text)
 {
@@ -90,27 +77,22 @@ QByteArray recordsAsJson(const QList<camInfo>& records)
 
 QByteArray recordsAsCsv(const QList<camInfo>& records)
 {
-    const QStringList names = camInfoFieldNames();
-    QStringList lines{names.join(QLatin1Char(','))};
-    for (const camInfo& record : records) {
-        const QJsonObject object = camInfoToJson(record);
-        QStringList fields;
-        for (const QString& name : names)
-            fields << csvField(plainText(object.value(name)));
-        lines << fields.join(QLatin1Char(','));
-    }
-    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return devicesAsCsv(records, csv::Style::Plain);
 }
 
 QByteArray recordsAsTable(const QList<camInfo>& records)
 {
     const QStringList columns = {"type", "name", "ip", "mac", "netmask", "gateway", "version", "model", "httpPort"};
+    const QStringList names = camInfoFieldNames();
+    QVector<int> fieldIndexes;
+    for (const QString& column : columns)
+        fieldIndexes << names.indexOf(column);
     QVector<QStringList> rows{columns};
     for (const camInfo& record : records) {
-        const QJsonObject object = camInfoToJson(record);
+        const QStringList texts = deviceFieldTexts(record);
         QStringList row;
-        for (const QString& column : columns)
-            row << plainText(object.value(column));
+        for (const int index : qAsConst(fieldIndexes))
+            row << terminalText(texts.at(index));
         rows << row;
     }
     QVector<int> widths(columns.size(), 0);

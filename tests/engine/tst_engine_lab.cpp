@@ -29,6 +29,8 @@ private slots:
     void probesSentPerCategory();
     void failedBindSkipsProbes_data();
     void failedBindSkipsProbes();
+    void receivePortsThatCouldNotListenAreTold_data();
+    void receivePortsThatCouldNotListenAreTold();
     void onvifSightingKeepsVendorRecord();
     void repliesFromOtherInterfacesAreIgnored();
     void floodDoesNotHoldUpTheScan();
@@ -178,6 +180,41 @@ void TestEngineLab::failedBindSkipsProbes()
     received.removeDuplicates();
     received.sort();
     QCOMPARE(received, ports);
+}
+
+void TestEngineLab::receivePortsThatCouldNotListenAreTold_data()
+{
+    QTest::addColumn<int>("blockedPort");
+    QTest::addColumn<int>("deviceIndex");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("listenedAnywhere");
+    QTest::newRow("nothing held") << 0 << 0 << QString() << true;
+    QTest::newRow("NAS answers, full scan")
+        << 40014 << 0 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing." << true;
+    QTest::newRow("Pravis answers, KRYX scan")
+        << 1088 << 2 << "Could not listen on UDP port 1088: PRAVIS devices may be missing." << true;
+    QTest::newRow("NAS answers, NAS scan listens on nothing")
+        << 40014 << 3 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing." << false;
+}
+
+void TestEngineLab::receivePortsThatCouldNotListenAreTold()
+{
+    QFETCH(int, blockedPort);
+    QFETCH(int, deviceIndex);
+    QFETCH(QString, summary);
+    QFETCH(bool, listenedAnywhere);
+    QUdpSocket holder;
+    if (blockedPort != 0)
+        QVERIFY(holder.bind(QHostAddress(QStringLiteral("10.77.0.1")), quint16(blockedPort),
+                            QAbstractSocket::DontShareAddress));
+    DeviceTable table;
+    CDiscoverDevices engine;
+    engine.setDeviceTable(&table);
+    engine.setCycleTiming(1, 200);
+    engine.discoverDevices(deviceIndex);
+    QCOMPARE(engine.listening().complete(), summary.isEmpty());
+    QCOMPARE(engine.listening().summary(), summary);
+    QCOMPARE(engine.listening().listenedAnywhere(), listenedAnywhere);
 }
 
 void TestEngineLab::onvifSightingKeepsVendorRecord()

@@ -119,7 +119,7 @@ void TestDetailRequests::uptime()
 
 void TestDetailRequests::cellinxQueries()
 {
-    QCOMPARE(cellinxQueryUrl(device("SB", "00:0A:61:00:00:01")).toString(),
+    QCOMPARE(cellinxQueryUrl(device("SB", "00:0A:61:00:00:01"))->toString(),
              QStringLiteral("http://10.0.0.5:8081/cgi-bin/GetJsonValue.cgi?TYPE=json"));
     QCOMPARE(cellinxQueryBody(CellinxQuery::FirmwareVersion),
              QByteArray("{\"jsonData\": {\"username\":\"admin\", \"password\":\"pelto\", \"file\":\"param\", "

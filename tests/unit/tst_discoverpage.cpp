@@ -4,6 +4,7 @@
 #include "devicelist/UDiscoverForm.h"
 #include "discovery/NetworkContext.h"
 #include "platform/FakeHostCommands.h"
+#include "protocols/DeviceAddress.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -43,6 +44,10 @@ private slots:
     void deviceTextsStayPlain();
     void findsCameraByWholeAddress();
     void pingStartsConsole();
+    void hostileAddressesSendNothing_data();
+    void hostileAddressesSendNothing();
+    void pingOnlyWellFormedAddresses_data();
+    void pingOnlyWellFormedAddresses();
 
 private:
     camInfo record(const QString& type, const QString& mac, const QString& ip, const QString& model = QString());
@@ -382,6 +387,71 @@ void TestDiscoverPage::pingStartsConsole()
 {
     m_page->pingTest("10.0.0.4");
     QCOMPARE(m_host.calls, QStringList{"ping 10.0.0.4"});
+}
+
+void TestDiscoverPage::hostileAddressesSendNothing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("ip");
+    QTest::newRow("Pravis page on another host") << "PRAVIS"
+                                                 << "QV-RPHD16"
+                                                 << "10.77.1.40@evil.example";
+    QTest::newRow("Pravis page with a path") << "PRAVIS"
+                                             << "QV-RPHD16"
+                                             << "10.0.0.1:81/cgi-bin/reboot.cgi?";
+    QTest::newRow("QVC-T112 page") << "PRAVIS"
+                                   << "QVC-T112"
+                                   << "evil.example";
+    QTest::newRow("settings dialog") << "QV"
+                                     << ""
+                                     << "10.0.0.1&calc";
+}
+
+void TestDiscoverPage::hostileAddressesSendNothing()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, model);
+    QFETCH(QString, ip);
+    QStringList opened;
+    m_page->registerSettingsDialog("QV", [&opened](UDiscoverForm&, const camInfo& r) { opened << r.mac; });
+    camInfo r = record(type, "00:1C:27:00:00:05", ip, model);
+    r.ipVersion = QStringLiteral("IPV4");
+    m_devices.insert(r.mac, r);
+    m_page->updateTable(&m_devices);
+
+    m_page->networkSetup(r.mac);
+    QVERIFY(m_host.calls.isEmpty());
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().text, deviceaddress::notUsableText(ip));
+}
+
+void TestDiscoverPage::pingOnlyWellFormedAddresses_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("consoleStarts");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("boxText");
+    QTest::newRow("leading zeros go as plain decimal")
+        << "010.000.000.004" << true << QStringList{"ping 10.0.0.4"} << "";
+    QTest::newRow("a command after &") << "10.0.0.4 & calc.exe" << true << QStringList{}
+                                       << deviceaddress::notUsableText("10.0.0.4 & calc.exe");
+    QTest::newRow("an option") << "-f 10.0.0.4" << true << QStringList{} << deviceaddress::notUsableText("-f 10.0.0.4");
+    QTest::newRow("no terminal program") << "10.0.0.4" << false << QStringList{"ping 10.0.0.4"}
+                                         << "No terminal program was found to run ping in.";
+}
+
+void TestDiscoverPage::pingOnlyWellFormedAddresses()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, consoleStarts);
+    QFETCH(QString, boxText);
+    m_host.pingConsoleStarts = consoleStarts;
+    m_page->pingTest(ip);
+    m_host.pingConsoleStarts = true;
+    QTEST(m_host.calls, "calls");
+    QCOMPARE(m_boxes.isEmpty() ? QString() : m_boxes.first().text, boxText);
 }
 
 QTEST_MAIN(TestDiscoverPage)

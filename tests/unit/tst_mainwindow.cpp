@@ -91,7 +91,10 @@ void TestMainWindow::scanWithoutAddressesEndsAndRestores()
     window.startDiscoverDevices(0);
     QCOMPARE(m_host.calls, QStringList{"clearArpCache"});
     QVERIFY(page->isEnabled());
-    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Completed scan!"));
+    // Nothing could be listened on, and the status says so rather than "Completed scan!".
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Scan incomplete. Could not listen on any interface (none has an IPv4 address): devices "
+                            "of every family may be missing."));
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(window.findChild<QProgressBar*>()->isHidden());
 }

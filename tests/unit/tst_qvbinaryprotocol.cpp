@@ -226,17 +226,17 @@ void TestQvBinaryProtocol::shortAndGarbageReplies_data()
                                  << "";
     QTest::newRow("our own probe") << qvbinary::buildDiscoveryProbe(7, "00:11:22:33:44:55") << false << ""
                                    << "";
-    QTest::newRow("cut inside the MAC text keeps what arrived") << fullReply().build().left(P + 178 + 8) << true << ""
-                                                                << "";
+    QTest::newRow("cut inside the MAC text is no device") << fullReply().build().left(P + 178 + 8) << false << ""
+                                                          << "";
     QTest::newRow("cut inside the HTTP port") << fullReply().build().left(P + 391) << true << ""
                                               << "";
     QTest::newRow("cut inside the second version") << fullReply().build().left(P + 400) << true << "8080"
                                                    << "";
-    QTest::newRow("unterminated MAC text stops at the field's end")
-        << fullReply().text(P + 178, QByteArray(40, 'A')).build() << true << "8080"
-        << "2.1.0.10";
-    QTest::newRow("random bytes") << QByteArray::fromHex(QByteArray(2048, 'f')) << true << "65535"
-                                  << "255.255.255.255";
+    QTest::newRow("unterminated MAC text is no MAC") << fullReply().text(P + 178, QByteArray(40, 'A')).build() << false
+                                                     << ""
+                                                     << "";
+    QTest::newRow("all bytes FF") << QByteArray::fromHex(QByteArray(2048, 'f')) << false << ""
+                                  << "";
 }
 
 void TestQvBinaryProtocol::shortAndGarbageReplies()

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// A MAC text a device sent, usable as a record's identity: six hexadecimal pairs separated by ':' or '-' (one
+// separator throughout), any letter case, not all zero, and an individual address: a device's own MAC never has
+// the group bit (the lowest bit of its first byte) set, which also rules out all FF. Junk datagrams and cleared or
+// broadcast fields fail this, so they never become devices.
+bool isUsableMac(const QString& text);
