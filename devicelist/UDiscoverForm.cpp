@@ -475,7 +475,7 @@ void UDiscoverForm::clickedExport()
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                   .filePath(QStringLiteral("devices.csv"));
     const QString path = m_exportPathChooser ? m_exportPathChooser(*this)
-                                             : QFileDialog::getSaveFileName(this, tr("Export Device List"), suggested,
+                                             : QFileDialog::getSaveFileName(this, tr("Export Camera lists"), suggested,
                                                                             tr("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
@@ -485,7 +485,7 @@ void UDiscoverForm::clickedExport()
         return;
     MessageBoxContent box;
     box.icon = QMessageBox::Warning;
-    box.title = tr("Export Device List");
+    box.title = tr("Export Camera lists");
     box.text = tr("Could not write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
     box.textFormat = Qt::PlainText;
     MessageBoxes::exec(box);

@@ -74,6 +74,11 @@ void CDiscoverDevices::startSearcher()
     connect(m_searcherThread, &QThread::finished, m_searcher, &QObject::deleteLater);
     connect(m_searcher, &COnvifSearcher::finished, this, &CDiscoverDevices::finished);
     connect(m_searcher, &COnvifSearcher::sendCameraDiscovery, this, &CDiscoverDevices::receiveONVIFCamera);
+    connect(m_searcher, &COnvifSearcher::notListened, this, [this](const QString& what) {
+        m_listening.notListened(what, QStringLiteral("ONVIF"));
+        if (m_listening.missedCount() >= m_searcher->addresses().size())
+            m_listening.listenedNowhere();
+    });
     m_searcherThread->start(QThread::InheritPriority);
 }
 

@@ -33,7 +33,7 @@ bool ReplyReceiver::listen(ReplyKind kind, quint16 port)
         return false;
     }
     udp->setReadBufferSize(kSocketBufferSize);
-    udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBufferSize);
+    udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveQueueBytes);
     connect(udp, &QUdpSocket::readyRead, this, [this, udp, kind] { readPending(udp, kind, kDatagramsPerWakeUp); });
     m_listeners.append({kind, udp});
     std::stable_sort(m_listeners.begin(), m_listeners.end(),

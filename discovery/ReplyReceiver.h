@@ -20,6 +20,10 @@ class ReplyReceiver final : public QObject
 public:
     using Handler = std::function<void(ReplyKind, const QByteArray&, const QHostAddress&)>;
     static constexpr int kSocketBufferSize = 128000;
+    // Kernel queue asked for each reply port: one probe brings thousands of replies at once on a large network, and
+    // whatever overflows the queue while the thread is busy is dropped. The system grants at most
+    // net.core.rmem_max.
+    static constexpr int kReceiveQueueBytes = 4 << 20;
     static constexpr int kDatagramsPerWakeUp = 256;
 
     ReplyReceiver(int interfaceIndex, Handler handler, QObject* parent = nullptr);

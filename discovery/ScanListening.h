@@ -15,8 +15,10 @@ public:
     // One receive port, library or search could not be opened.
     void notListened(const QString& what, ReplyKind kind);
     void notListened(const QString& what, const QString& families);
-    // Something was listened on after all.
+    // Something was listened on after all, or in the end nothing was.
     void listened() { m_listenedAnywhere = true; }
+    void listenedNowhere() { m_listenedAnywhere = false; }
+    int missedCount() const { return int(m_missed.size()); }
 
     bool complete() const { return m_missed.isEmpty(); }
     bool listenedAnywhere() const { return m_listenedAnywhere; }

@@ -10,6 +10,7 @@
 namespace wsdiscovery {
 
 constexpr quint16 kPort = 3702;
+constexpr char kMulticastGroup[] = "239.255.255.250";
 
 // The Probe envelope for NetworkVideoTransmitter with the given message UUID (without braces).
 QByteArray buildProbe(const QString& messageUuid);

@@ -25,6 +25,8 @@ bool LabCellinxClient::init()
         m_socket = nullptr;
         return false;
     }
+    // Announcements are read once per scan cycle; a large site's must wait in the kernel's queue until then.
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, labwire::kAnnouncementQueueBytes);
     connect(m_socket, &QUdpSocket::readyRead, this, &LabCellinxClient::readAnswers);
     return true;
 }

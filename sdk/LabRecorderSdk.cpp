@@ -48,6 +48,9 @@ bool LabRecorderSdk::init()
         m_discoverySocket = nullptr;
         return false;
     }
+    // Announcements are read once per scan cycle; a large site's must wait in the kernel's queue until then.
+    m_discoverySocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                       labwire::kAnnouncementQueueBytes);
     connect(m_discoverySocket, &QUdpSocket::readyRead, this, &LabRecorderSdk::readDiscoveryAnswers);
     return true;
 }

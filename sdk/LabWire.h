@@ -12,6 +12,8 @@ constexpr quint16 kRecorderDiscoveryPort = 37600;
 constexpr quint16 kCellinxPort = 37601;
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kAnswerTimeoutMs = 5000;
+// Kernel receive queue asked for the discovery sockets; the system grants at most net.core.rmem_max.
+constexpr int kAnnouncementQueueBytes = 4 << 20;
 
 QByteArray encode(const QJsonObject& message);
 // A flat JSON object (scalars only, as every message is), or nothing.

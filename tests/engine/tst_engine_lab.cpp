@@ -193,6 +193,8 @@ void TestEngineLab::receivePortsThatCouldNotListenAreTold_data()
         << 40014 << 0 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing." << true;
     QTest::newRow("Pravis answers, KRYX scan")
         << 1088 << 2 << "Could not listen on UDP port 1088: PRAVIS devices may be missing." << true;
+    QTest::newRow("ONVIF replies, ONVIF scan listens on nothing")
+        << 3702 << 5 << "Could not listen on UDP port 3702 on 10.77.0.1: ONVIF devices may be missing." << false;
     QTest::newRow("NAS answers, NAS scan listens on nothing")
         << 40014 << 3 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing." << false;
 }

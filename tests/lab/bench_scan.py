@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Lab benchmark of scoutrix-scan: devices found and scan wall time per family and lab size.
+"""Lab benchmark of scoutrix-scan: devices found and scan wall time per family and lab size, and by the ONVIF
+search over the whole lab.
 
-Run as root:  /usr/bin/python3 tests/lab/bench_scan.py [--sizes 50,200,500] [--scanner PATH]
+Run as root:  /usr/bin/python3 tests/lab/bench_scan.py [--sizes 50,200,500] [--runs N] [--onvif-multicast-only K]
+                                                       [--scanner PATH]
 Prints figures only; it never fails on time.
 """
 import argparse
@@ -29,17 +31,25 @@ def timed(call):
     return result, time.monotonic() - start
 
 
+def receive_queue_overflows(L):
+    """Datagrams the workstation side's kernel dropped so far because a socket's receive queue was full."""
+    lines = [line.split() for line in L.run(["cat", "/proc/net/snmp"]).stdout.splitlines() if line.startswith("Udp:")]
+    return dict(zip(lines[0][1:], map(int, lines[1][1:]))).get("RcvbufErrors", 0)
+
+
 def scans_by_index(L, indexes):
-    """index -> (set of MACs found or None on failure, wall seconds)."""
+    """index -> (set of MACs found or None on failure, wall seconds, receive-queue overflows during the scan)."""
     out = {}
     for index in indexes:
+        overflows = receive_queue_overflows(L)
         # The scanner process from start to exit; reading its JSON afterwards is the benchmark's own cost.
         records, proc, start, end = sl.scan_json(L, index)
         wall = end - start
+        overflows = receive_queue_overflows(L) - overflows
         if proc.returncode != 0:
             print("scan --devices %s failed (%d): %s" % (sl.DEVICE_NAMES[index], proc.returncode,
                                                       proc.stderr.strip()[-500:]))
-        out[index] = (set(sl.macs(records)) if records is not None else None, wall)
+        out[index] = (set(sl.macs(records)) if records is not None else None, wall, overflows)
     return out
 
 
@@ -47,21 +57,33 @@ def family_table(L):
     families = sorted({e["family"] for e in L.manifest})
     # the full scan covers every family it admits; the ONVIF-only scan covers the rest
     covering = {f: 0 if any(0 in e["filters"] for e in L.manifest if e["family"] == f) else 5 for f in families}
-    scans = scans_by_index(L, sorted(set(covering.values())))
+    onvif = [e for e in L.manifest if 5 in e["filters"]]
+    scans = scans_by_index(L, sorted(set(covering.values()) | ({5} if onvif else set())))
     print("%-12s %-6s %9s %7s %8s" % ("family", "scan", "expected", "found", "wall s"))
     all_found = True
-    for family in families:
-        index = covering[family]
-        found, wall = scans[index]
-        expected = {e["mac"].upper() for e in L.manifest if e["family"] == family and index in e["filters"]}
+
+    def row(label, index, entries):
+        nonlocal all_found
+        found, wall, _ = scans[index]
+        expected = {e["mac"].upper() for e in entries}
         hits = len(expected & found) if found is not None else 0
         all_found &= hits == len(expected)
-        print("%-12s %-6s %9d %7d %8.2f" % (family, sl.DEVICE_NAMES[index], len(expected), hits, wall))
-    slowest = max(wall for _, wall in scans.values())
-    walls = ", ".join("%s %.2f s" % (sl.DEVICE_NAMES[i], w) for i, (_, w) in sorted(scans.items()))
+        print("%-12s %-6s %9d %7d %8.2f" % (label, sl.DEVICE_NAMES[index], len(expected), hits, wall))
+
+    for family in families:
+        index = covering[family]
+        row(family, index, [e for e in L.manifest if e["family"] == family and index in e["filters"]])
+    if onvif:
+        # every WS-Discovery device of the lab by the ONVIF search, the dual devices too
+        row("ONVIF, all", 5, onvif)
+        row("  group-only", 5, [e for e in onvif if e.get("multicast_only")])
+    slowest = max(wall for _, wall, _ in scans.values())
+    walls = ", ".join("%s %.2f s" % (sl.DEVICE_NAMES[i], w) for i, (_, w, _) in sorted(scans.items()))
+    overflows = ", ".join("%s %d" % (sl.DEVICE_NAMES[i], n) for i, (_, _, n) in sorted(scans.items()))
     met = all_found and slowest <= TARGET_S
     print("target: every device found and scan <= %.1f s: %s (%s%s)"
           % (TARGET_S, "MET" if met else "MISSED", walls, "" if all_found else "; devices missing"))
+    print("datagrams dropped by full receive queues on the workstation side: %s" % overflows)
 
 
 def scanner_onvif_ips(stdout):
@@ -97,12 +119,19 @@ def onvif_clients_table(L):
 
 
 def run_size(size, args):
-    print("\n== %d devices per family, replies delayed 0..%d ms ==" % (size, args.max_delay_ms))
-    with_lab(dict(per_family=size, families=args.families, max_delay_ms=args.max_delay_ms, seed=args.seed),
-             family_table)
+    print("\n== %d devices per family, replies delayed 0..%d ms, one WS-Discovery device in %s hearing only the "
+          "multicast group ==" % (size, args.max_delay_ms, args.onvif_multicast_only or "none"))
+    lab_options = dict(max_delay_ms=args.max_delay_ms, seed=args.seed, onvif_multicast_only=args.onvif_multicast_only)
+
+    def repeated(L):
+        for run in range(args.runs):
+            if args.runs > 1:
+                print("-- run %d of %d" % (run + 1, args.runs))
+            family_table(L)
+
+    with_lab(dict(per_family=size, families=args.families, **lab_options), repeated)
     print("\n-- %d ONVIF devices --" % size)
-    with_lab(dict(per_family=size, families=["onvif"], max_delay_ms=args.max_delay_ms, seed=args.seed),
-             onvif_clients_table)
+    with_lab(dict(per_family=size, families=["onvif"], **lab_options), onvif_clients_table)
 
 
 def with_lab(options, body):
@@ -118,6 +147,9 @@ def main():
     parser.add_argument("--max-delay-ms", type=int, default=300)
     parser.add_argument("--families", default=None, help="comma-separated family keys (default: all)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--runs", type=int, default=1, help="scans of each kind in the same lab")
+    parser.add_argument("--onvif-multicast-only", type=int, default=4, metavar="K",
+                        help="one WS-Discovery device in K hears only the multicast group (0: none)")
     parser.add_argument("--scanner", default=sl.SCANNER)
     args = parser.parse_args()
     args.families = args.families.split(",") if args.families else None

@@ -4,6 +4,7 @@
 Run inside the lab's device namespace (tests/lab/lab.py does it); see docs/lab.md.
 """
 import argparse
+import errno
 import heapq
 import json
 import os
@@ -31,7 +32,7 @@ IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 SO_RCVBUFFORCE = getattr(socket, "SO_RCVBUFFORCE", 33)
 SO_SNDBUFFORCE = getattr(socket, "SO_SNDBUFFORCE", 32)
 BUFFER_BYTES = 8 << 20
-WSD_PORT, WSD_GROUP = 3702, "239.255.255.250"
+WSD_PORT, WSD_GROUP = 3702, onvif.GROUP
 TVT_PORT, CELLINX_PORT, TVT_DATA_PORT = 37600, 37601, 6036
 GROUPS = {WSD_PORT: WSD_GROUP, config.vendor_config.TVT_SET_PORT: config.vendor_config.TVT_GROUP}
 BROADCAST = "255.255.255.255"
@@ -151,14 +152,23 @@ class Simulator:
                     payload = payload()
                 self.udp[port].sendmsg([payload], [(socket.IPPROTO_IP, IP_PKTINFO, self.pktinfo[ip])], 0, dest)
                 self.stats["replies"] += 1
-            except (BlockingIOError, InterruptedError):
-                self.seq += 1  # socket buffer full: try again shortly
-                heapq.heappush(self.heap, (now + 0.002, self.seq, port, ip, payload, dest))
-                return
+            except (BlockingIOError, InterruptedError):  # socket buffer full: try again shortly
+                return self.retry_soon(now, port, ip, payload, dest)
+            except OSError as e:
+                if e.errno == errno.ENOBUFS:  # the transmit queue is full for a moment, like the socket buffer
+                    return self.retry_soon(now, port, ip, payload, dest)
+                self.count_send_error(ip, dest, e)
             except Exception as e:
-                self.stats["send_errors"] += 1
-                if self.stats["send_errors"] <= 5:
-                    print("devsim: send from %s to %s: %s" % (ip, dest, e), file=sys.stderr)
+                self.count_send_error(ip, dest, e)
+
+    def retry_soon(self, now, port, ip, payload, dest):
+        self.seq += 1
+        heapq.heappush(self.heap, (now + 0.002, self.seq, port, ip, payload, dest))
+
+    def count_send_error(self, ip, dest, e):
+        self.stats["send_errors"] += 1
+        if self.stats["send_errors"] <= 5:
+            print("devsim: send from %s to %s: %s" % (ip, dest, e), file=sys.stderr)
 
     def read_udp(self, port):
         s = self.udp[port]
@@ -209,7 +219,7 @@ class Simulator:
             return
         relates, scopes = request
         for d in self.by_dialect.get("wsd", ()):
-            if onvif.in_scope(d, scopes):
+            if onvif.hears(d, dst) and onvif.in_scope(d, scopes):
                 self.wsd_number += 1
                 template, number = self.wsd_templates[d.ip], self.wsd_number
                 self.schedule(port, d, lambda t=template, n=number: onvif.probe_matches(t, relates, n), src)
@@ -318,7 +328,12 @@ def parse_args(argv):
                    help="a device that accepts an address change takes the new address and announces it")
     p.add_argument("--reboot-seconds", type=float, default=firmware.REBOOT_SECONDS,
                    help="how long a camera stays silent while it installs new firmware")
+    p.add_argument("--onvif-multicast-only", type=int, default=0, metavar="K",
+                   help="one WS-Discovery device in K of each family (indexes K-1, 2K-1, ...) hears probes only "
+                        "on the multicast group; 0: none")
     args = p.parse_args(argv)
+    if args.onvif_multicast_only < 0:
+        p.error("--onvif-multicast-only takes 0 (none) or a positive K")
     args.families = [f for f in args.families.split(",") if f]
     unknown = [f for f in args.families if f not in FAMILIES]
     if unknown:
@@ -335,9 +350,13 @@ def main(argv=None):
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: sys.exit(0))
     devices = build_devices(args.families, args.per_family, args.seed)
+    onvif.choose_multicast_only(devices, args.onvif_multicast_only)
     add_addresses(args.iface, [d.ip for d in devices])
     sim = Simulator(args, devices)
     entries = [expected.manifest_entry(d) for d in devices]
+    for d, entry in zip(devices, entries):
+        if "wsd" in d.dialect.split("+"):
+            entry["multicast_only"] = d.multicast_only
     for d, entry in zip(devices, entries):
         sim.http.add(d, entry["expected"])
     sim.config.add_pages()

@@ -4,6 +4,7 @@ import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
 WSD = "http://schemas.xmlsoap.org/ws/2005/04/discovery"
+GROUP = "239.255.255.250"
 SOAP_ENVELOPES = ("http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/")
 ANSWERED_TYPES = {"NetworkVideoTransmitter", "Device"}
 
@@ -31,6 +32,19 @@ def probe_request(data):
         return None
     scopes = (probe.findtext("{%s}Scopes" % WSD) or "").split()
     return header["MessageID"], scopes
+
+
+def choose_multicast_only(devices, every):
+    """Marks one WS-Discovery device in `every` of each family (indexes every-1, 2*every-1, ...) as listening only
+    on the multicast group, like a device whose socket is bound to the group; 0 marks none."""
+    for d in devices:
+        if "wsd" in d.dialect.split("+"):
+            d.multicast_only = every > 0 and d.index % every == every - 1
+
+
+def hears(d, dst):
+    """Whether the device gets a Probe sent to dst (the datagram's destination address)."""
+    return dst == GROUP or not getattr(d, "multicast_only", False)
 
 
 def scopes_of(d):

@@ -39,10 +39,12 @@ def _side_setup(veth, addr):
 
 
 class Lab:
-    def __init__(self, per_family=1, families=None, max_delay_ms=0, seed=1, workdir=None, move_on_set=False):
+    def __init__(self, per_family=1, families=None, max_delay_ms=0, seed=1, workdir=None, move_on_set=False,
+                 onvif_multicast_only=0):
         self.per_family, self.families = per_family, families
         self.max_delay_ms, self.seed = max_delay_ms, seed
         self.move_on_set = move_on_set
+        self.onvif_multicast_only = onvif_multicast_only
         self.workdir, self._own_workdir = workdir, workdir is None
         self.namespaces = []
         self.sim = None
@@ -87,6 +89,8 @@ class Lab:
             cmd += ["--families", ",".join(self.families)]
         if self.move_on_set:
             cmd.append("--move-on-set")
+        if self.onvif_multicast_only:
+            cmd += ["--onvif-multicast-only", str(self.onvif_multicast_only)]
         self._sim_log = open(os.path.join(self.workdir, "devsim.log"), "w")
         self.sim = subprocess.Popen(["ip", "netns", "exec", self.ns_d, *cmd], stdout=self._sim_log,
                                     stderr=subprocess.STDOUT, start_new_session=True)
@@ -208,6 +212,8 @@ def main(argv=None):
     p.add_argument("--workdir", default=None)
     p.add_argument("--move-on-set", action="store_true",
                    help="devices that accept an address change take the new address (see docs/lab.md)")
+    p.add_argument("--onvif-multicast-only", type=int, default=0, metavar="K",
+                   help="one WS-Discovery device in K of each family hears only the multicast group (see docs/lab.md)")
     argv = list(sys.argv[1:] if argv is None else argv)
     command = argv[argv.index("--") + 1:] if "--" in argv else []
     args = p.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
@@ -219,7 +225,7 @@ def main(argv=None):
     families = args.families.split(",") if args.families else None
     try:
         with Lab(args.per_family, families, args.max_delay_ms, args.seed, args.workdir,
-                 move_on_set=args.move_on_set) as L:
+                 move_on_set=args.move_on_set, onvif_multicast_only=args.onvif_multicast_only) as L:
             if args.mode == "shell":
                 print("lab: workstation side %s, %d devices, manifest %s" % (L.iface, len(L.manifest),
                                                                             L.manifest_path), file=sys.stderr)

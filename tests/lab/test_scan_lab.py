@@ -24,6 +24,7 @@ SCANNER = os.environ.get("SCOUTRIX_SCAN", DEFAULT_SCANNER)
 
 DEVICE_NAMES = ["all", "qv", "kryx", "tsnas", "tsmini", "onvif"]
 WORKSTATION_IP = "10.77.0.1"
+BROADCAST, WSD_GROUP = "255.255.255.255", "239.255.255.250"
 LOGIN = ["--user", "admin", "--password", "admin123"]
 
 # family -> (type of its record, --devices indexes that list it)
@@ -152,8 +153,9 @@ class LabCase(unittest.TestCase):
 
 
 class DeviceFilterTest(LabCase):
-    """Eight devices of every family (each variant of a family, answering by unicast and by broadcast)."""
-    lab_args = {"per_family": 8}
+    """Eight devices of every family (each variant of a family, answering by unicast and by broadcast); the
+    WS-Discovery devices at indexes 2 and 5 hear probes only on the multicast group."""
+    lab_args = {"per_family": 8, "onvif_multicast_only": 3}
 
     @classmethod
     def setUpClass(cls):
@@ -227,6 +229,24 @@ class DeviceFilterTest(LabCase):
                 cycles = 1 if index == 5 else 3
                 per_port = {port: bursts(e["t"] for e in probes if e["port"] == port) for port in PROBE_PORTS[index]}
                 self.assertEqual(per_port, dict.fromkeys(PROBE_PORTS[index], cycles))
+
+    def test_multicast_only_devices_listed_once(self):
+        group_only = {e["mac"].upper(): e for e in self.manifest if e.get("multicast_only")}
+        self.assertEqual(sorted({e["family"] for e in group_only.values()}), ["dual", "onvif", "t112", "t114"])
+        for index in (0, 5):
+            with self.subTest(devices=DEVICE_NAMES[index]):
+                listed = macs(self.records(index))
+                wanted = {m for m, e in group_only.items() if index in e["filters"]}
+                self.assertTrue(wanted)
+                self.assertEqual({m: listed.count(m) for m in wanted}, dict.fromkeys(wanted, 1))
+                # the others answer the broadcast and the group probe: still one row each
+                self.assertEqual(sorted(m for m in set(listed) if listed.count(m) > 1), [])
+
+    def test_onvif_probe_to_broadcast_and_group(self):
+        _, _, start, end = self.scans[5]
+        probes = [e for e in workstation_probes(self.L.received(), start, end) if e["port"] == 3702]
+        self.assertEqual(sorted(e["dst"] for e in probes), [WSD_GROUP, BROADCAST])
+        self.assertEqual(len({e["hex"] for e in probes}), 1, "one message, one message ID, to both")
 
     def test_onvif_sighting_keeps_vendor_record(self):
         duals = [e for e in self.manifest if e["family"] == "dual"]

@@ -1,4 +1,7 @@
 #include "devicelist/DeviceDetailRequests.h"
+#include "operations/BulkStatus.h"
+#include "operations/IpAssignmentJob.h"
+#include "operations/PasswordChangeJob.h"
 #include "protocols/DeviceAddress.h"
 #include "protocols/HitronProtocol.h"
 #include "protocols/NasProtocol.h"
@@ -28,6 +31,8 @@ private slots:
     void sdkAnnouncementsOutOfRange();
     void nestedJsonIsRefused_data();
     void nestedJsonIsRefused();
+    void jobsSendNothingToUnusableAddresses_data();
+    void jobsSendNothingToUnusableAddresses();
     void hugeSnapshotIsRefused();
     void snapshotIsDecodedAtThumbnailSize();
 };
@@ -210,6 +215,47 @@ void TestHostileInput::nestedJsonIsRefused()
     QVERIFY(!labwire::decodeObject(hostile(file)));
     // Brackets and braces inside strings are text, not nesting.
     QVERIFY(labwire::decode("{\"op\":\"tvt.device\",\"name\":\"a{b}[c]\\\"{\"}"));
+}
+
+void TestHostileInput::jobsSendNothingToUnusableAddresses_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("job");
+    QTest::newRow("SB factory reset") << "SB"
+                                      << "reset";
+    QTest::newRow("Hitron factory reset") << "HITRON"
+                                          << "reset";
+    QTest::newRow("Etrovision address") << "ETRO"
+                                        << "address";
+    QTest::newRow("SB password") << "SB"
+                                 << "password";
+    QTest::newRow("recorder password") << "TVT"
+                                       << "password";
+}
+
+void TestHostileInput::jobsSendNothingToUnusableAddresses()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, job);
+    camInfo record;
+    record.type = type;
+    record.mac = QStringLiteral("00:1C:27:AA:00:01");
+    record.ip = QStringLiteral("10.77.1.40@evil.example");
+    record.webPort = QStringLiteral("80");
+    // The refusal is decided before anything is sent, so it is there as soon as start() returns.
+    if (job == "password") {
+        PasswordChangeJob passwords;
+        passwords.start({record}, {"admin", "admin123", "NewPass123", ""});
+        QCOMPARE(passwords.note(record.mac), PasswordChangeJob::kAddressNotUsable);
+        return;
+    }
+    IpAssignmentJob addresses;
+    IpAssignmentJob::Settings settings;
+    settings.mode = job == "reset" ? IpAssignmentJob::Mode::FactoryReset : IpAssignmentJob::Mode::StaticAddresses;
+    settings.netmask = QStringLiteral("255.255.0.0");
+    settings.gateway = QStringLiteral("10.77.0.254");
+    addresses.start({{record, QStringLiteral("10.77.2.1")}}, settings);
+    QCOMPARE(addresses.status(record.mac), int(bulkstatus::Failed));
 }
 
 void TestHostileInput::hugeSnapshotIsRefused()
