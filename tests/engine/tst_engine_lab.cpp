@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUdpSocket>
@@ -34,6 +35,7 @@ private slots:
     void onvifSightingKeepsVendorRecord();
     void repliesFromOtherInterfacesAreIgnored();
     void floodDoesNotHoldUpTheScan();
+    void junkBecomesNoDevice();
     void vendorLibrariesAreBracketedPerScan_data();
     void vendorLibrariesAreBracketedPerScan();
     void noAddressEndsAtOnce();
@@ -196,7 +198,8 @@ void TestEngineLab::receivePortsThatCouldNotListenAreTold_data()
     QTest::newRow("ONVIF replies, ONVIF scan listens on nothing")
         << 3702 << 5 << "Could not listen on UDP port 3702 on 10.77.0.1: ONVIF devices may be missing." << false;
     QTest::newRow("NAS answers, NAS scan listens on nothing")
-        << 40014 << 3 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing." << false;
+        << 40014 << 3 << "Could not listen on UDP port 40014: SB, DEVE, MINI and iSCSI devices may be missing."
+        << false;
 }
 
 void TestEngineLab::receivePortsThatCouldNotListenAreTold()
@@ -300,6 +303,44 @@ void TestEngineLab::floodDoesNotHoldUpTheScan()
         for (const QJsonObject& device : m_manifest.family(key))
             QVERIFY2(table.contains(LabManifest::macOf(device)), qPrintable(key));
     }
+}
+
+void TestEngineLab::junkBecomesNoDevice()
+{
+    // Random datagrams of every length on the reply ports whose replies carry their MAC as text: before replies
+    // needed a usable MAC, any non-zero byte at the MAC offset made a device.
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    QThread* flooder = QThread::create([&stop, &sent] {
+        QUdpSocket socket;
+        QRandomGenerator random(20261212);
+        const QHostAddress target(QStringLiteral("10.77.0.1"));
+        const quint16 ports[] = {1000, 42221, 40014, 20001};
+        while (!stop.load()) {
+            QByteArray junk(int(random.bounded(1, 1500)), Qt::Uninitialized);
+            for (char& byte : junk)
+                byte = char(random.bounded(256));
+            socket.writeDatagram(junk, target, ports[random.bounded(4)]);
+            ++sent;
+            QThread::usleep(20);
+        }
+    });
+    flooder->start();
+    DeviceTable table;
+    CDiscoverDevices engine;
+    engine.setDeviceTable(&table);
+    engine.setCycleTiming(3, 300);
+    engine.discoverDevices(ALL);
+    stop = true;
+    flooder->wait();
+    delete flooder;
+
+    qInfo("%d junk datagrams during the scan", sent.load());
+    QStringList manifestMacs;
+    for (const QJsonObject& device : m_manifest.devices())
+        manifestMacs << LabManifest::macOf(device);
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        QVERIFY2(manifestMacs.contains(it.key()), qPrintable(it.key()));
 }
 
 void TestEngineLab::vendorLibrariesAreBracketedPerScan_data()
