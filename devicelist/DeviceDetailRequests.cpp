@@ -23,7 +23,7 @@ std::optional<QUrl> build(const camInfo& record, const QString& port, const QStr
 
 bool isCellinx(const camInfo& record)
 {
-    return record.mac.toUpper().startsWith(kCellinxMacPrefix);
+    return isCellinxMac(record.mac);
 }
 
 } // namespace
@@ -110,11 +110,20 @@ std::optional<QString> uptimeFromBody(const QByteArray& body)
 QString cleanedCellinxValue(const QByteArray& body)
 {
     const int zero = body.indexOf('\0');
-    QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
-    text.remove(QLatin1Char('"'));
-    text.remove(QStringLiteral("\r\n"));
-    text.remove(QLatin1Char(','));
-    return text;
+    const QString text = QString::fromUtf8(zero < 0 ? body : body.left(zero));
+    // One pass, and no CR LF pair is left behind: one can only appear where quotes or commas stood between a CR and
+    // an LF, or around another pair ("\r\r\n\n").
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char(','))
+            continue;
+        if (c == QLatin1Char('\n') && cleaned.endsWith(QLatin1Char('\r')))
+            cleaned.chop(1);
+        else
+            cleaned += c;
+    }
+    return cleaned;
 }
 
 std::optional<ThumbnailLogo> logoFor(const camInfo& record)

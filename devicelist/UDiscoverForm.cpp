@@ -604,7 +604,7 @@ void UDiscoverForm::networkSetup(const QString& mac)
         return;
     }
     QString dialogKey = type;
-    if (type == family::SB && record.mac.toUpper().startsWith(kCellinxMacPrefix))
+    if (type == family::SB && isCellinxMac(record.mac))
         dialogKey = kCellinxDialogKey;
     const auto opener = m_settingsDialogs.constFind(dialogKey);
     if (opener == m_settingsDialogs.constEnd()) {

@@ -170,7 +170,7 @@ void UDiscoverForm::getCellinxInfo()
     };
     for (const camInfo& record : qAsConst(*m_foundDevices)) {
         const auto url = detailrequests::cellinxQueryUrl(record);
-        if (!record.mac.contains(kCellinxMacPrefix) || !url)
+        if (!isCellinxMac(record.mac) || !url)
             continue;
         for (const auto& query : queries) {
             // One manager per request; it goes with its reply.

@@ -78,7 +78,7 @@ std::optional<Classification> classify(const QString& path)
 bool hasFwUpgrade(const QString& type, const QString& mac)
 {
     if (type == family::SB)
-        return !mac.contains(kCellinxMacPrefix);
+        return !isCellinxMac(mac);
     return type == family::QV || type == family::TVT || type == family::KSR;
 }
 

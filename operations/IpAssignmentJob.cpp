@@ -32,7 +32,7 @@ constexpr int kSocketBufferSize = 128000;
 
 bool isCellinx(const camInfo& record)
 {
-    return record.type == family::SB && record.mac.toUpper().contains(kCellinxMacPrefix);
+    return record.type == family::SB && isCellinxMac(record.mac);
 }
 
 QString key(const QString& mac)

@@ -63,8 +63,7 @@ PasswordChangeJob::~PasswordChangeJob()
 
 bool PasswordChangeJob::supports(const camInfo& record)
 {
-    return (record.type == family::SB && !record.mac.toUpper().contains(kCellinxMacPrefix)) ||
-           record.type == family::TVT;
+    return (record.type == family::SB && !isCellinxMac(record.mac)) || record.type == family::TVT;
 }
 
 void PasswordChangeJob::start(const QList<camInfo>& records, const Request& request)

@@ -114,7 +114,7 @@ std::optional<camInfo> parseReply(const QByteArray& datagram, const QHostAddress
     record.uptime = QStringLiteral("-- --");
     record.status = 0;
 
-    if (record.mac.contains(kCellinxMacPrefix)) {
+    if (isCellinxMac(record.mac)) {
         record.type = family::SB;
         record.name = modelText;
         record.version = QStringLiteral("-");

@@ -14,5 +14,10 @@ bool isOwnBrand(const camInfo& record)
 {
     if (record.type == family::QV || record.type == family::TVT || record.type == family::KSR)
         return true;
-    return record.type == family::SB && !record.mac.contains(kCellinxMacPrefix);
+    return record.type == family::SB && !isCellinxMac(record.mac);
+}
+
+bool isCellinxMac(const QString& mac)
+{
+    return mac.startsWith(kCellinxMacPrefix, Qt::CaseInsensitive);
 }

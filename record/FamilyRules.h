@@ -20,6 +20,9 @@ inline const QString ONVIF = QStringLiteral("ONVIF");
 
 // The MAC prefix of cameras made by Cellinx, which share the "SB" family with the maker's own cameras.
 inline const QString kCellinxMacPrefix = QStringLiteral("00:0A:61:");
+// Whether a MAC text starts with that prefix, in any letter case. Only its start counts: "12:00:0A:61:00:01"
+// contains the prefix but is another maker's.
+bool isCellinxMac(const QString& mac);
 
 // Families that have a network settings dialog; "ONVIF" records have none.
 bool hasSettingsDialog(const camInfo& record);

@@ -24,14 +24,21 @@ void appendJsonString(QByteArray& out, const QString& text)
     } else {
         QString escaped;
         escaped.reserve(text.size() + 16);
-        for (const QChar c : text) {
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
             const ushort u = c.unicode();
-            if (u == '"' || u == '\\')
+            const bool pairStart = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            if (pairStart) {
+                escaped += c;
+                escaped += text.at(++i);
+            } else if (u == '"' || u == '\\') {
                 escaped += QLatin1Char('\\') + QString(c);
-            else if (u < 0x20)
+            } else if (u < 0x20 || c.isSurrogate()) {
+                // A lone surrogate has no UTF-8 form; as an escape it reads back as it was.
                 escaped += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-            else
-                escaped += c; // surrogate pairs stay together
+            } else {
+                escaped += c;
+            }
         }
         out += escaped.toUtf8();
     }

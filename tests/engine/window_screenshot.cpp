@@ -48,7 +48,7 @@ bool saveDialogPicture(UDiscoverForm& page, const QString& type, const QString& 
         return saveSelectionDialogPicture(page, selectionButtons.value(type), path);
     QString mac;
     for (const camInfo& record : *page.foundDevices()) {
-        const bool cellinx = record.mac.toUpper().startsWith(kCellinxMacPrefix);
+        const bool cellinx = isCellinxMac(record.mac);
         const QString key = cellinx && record.type == family::SB ? UDiscoverForm::kCellinxDialogKey : record.type;
         if (key == type && (mac.isEmpty() || record.mac < mac))
             mac = record.mac;

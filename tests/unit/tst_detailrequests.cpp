@@ -136,6 +136,10 @@ void TestDetailRequests::cellinxValues_data()
     QTest::newRow("quoted version, comma, line break") << QByteArray("\"2.1.0.4\",\r\n") << "2.1.0.4";
     QTest::newRow("lone line feed stays") << QByteArray("\"a\"\n") << "a\n";
     QTest::newRow("zero byte ends it") << QByteArray("\"1.2\"\0junk", 10) << "1.2";
+    // Found by fuzzing: removals that brought a CR and an LF together left a pair behind.
+    QTest::newRow("comma between CR and LF") << QByteArray("\r,\n") << "";
+    QTest::newRow("pair around a pair") << QByteArray("\r\r\n\n") << "";
+    QTest::newRow("quote between CR and LF") << QByteArray("v\r\"\nw") << "vw";
 }
 
 void TestDetailRequests::cellinxValues()

@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "discovery/NetworkContext.h"
 #include "platform/FakeHostCommands.h"
+#include "sdk/CellinxClient.h"
 #include "settings/BeesNetworkSetup.h"
 #include "settings/CellinxSettingDialog.h"
 #include "settings/DialogSupport.h"
@@ -12,7 +13,6 @@
 #include "settings/sbNetworkSetup.h"
 #include "settings/tvtNetworkSetup.h"
 #include "ui/MessageBoxes.h"
-#include "sdk/CellinxClient.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -3,9 +3,11 @@
 #include "operations/IpAssignmentJob.h"
 #include "operations/PasswordChangeJob.h"
 #include "protocols/DeviceAddress.h"
+#include "protocols/EncpProtocol.h"
 #include "protocols/HitronProtocol.h"
 #include "protocols/NasProtocol.h"
 #include "protocols/PravisProtocol.h"
+#include "record/FamilyRules.h"
 #include "record/MacAddress.h"
 #include "sdk/LabMessages.h"
 #include "sdk/LabWire.h"
@@ -33,6 +35,8 @@ private slots:
     void nestedJsonIsRefused();
     void jobsSendNothingToUnusableAddresses_data();
     void jobsSendNothingToUnusableAddresses();
+    void cellinxOnlyByTheMacStart_data();
+    void cellinxOnlyByTheMacStart();
     void hugeSnapshotIsRefused();
     void snapshotIsDecodedAtThumbnailSize();
 };
@@ -256,6 +260,26 @@ void TestHostileInput::jobsSendNothingToUnusableAddresses()
     settings.gateway = QStringLiteral("10.77.0.254");
     addresses.start({{record, QStringLiteral("10.77.2.1")}}, settings);
     QCOMPARE(addresses.status(record.mac), int(bulkstatus::Failed));
+}
+
+void TestHostileInput::cellinxOnlyByTheMacStart_data()
+{
+    QTest::addColumn<QByteArray>("mac");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("Cellinx") << QByteArray::fromHex("000a61000001") << "SB";
+    // Found by fuzzing: the prefix matched anywhere in the MAC text.
+    QTest::newRow("prefix inside the MAC") << QByteArray::fromHex("12000a610001") << "ETRO";
+    QTest::newRow("another maker") << QByteArray::fromHex("000ee5090001") << "ETRO";
+}
+
+void TestHostileInput::cellinxOnlyByTheMacStart()
+{
+    QFETCH(QByteArray, mac);
+    const QByteArray reply = QByteArray("ENCP") + QByteArray(5, '\0') + mac + QByteArray(16, '\0');
+    const auto record = encp::parseReply(reply, QHostAddress(QStringLiteral("10.77.1.9")));
+    QVERIFY(record);
+    QTEST(record->type, "type");
+    QCOMPARE(isCellinxMac(record->mac), record->type == QLatin1String("SB"));
 }
 
 void TestHostileInput::hugeSnapshotIsRefused()

@@ -232,9 +232,9 @@ void TestQvBinaryProtocol::shortAndGarbageReplies_data()
                                               << "";
     QTest::newRow("cut inside the second version") << fullReply().build().left(P + 400) << true << "8080"
                                                    << "";
-    QTest::newRow("unterminated MAC text is no MAC") << fullReply().text(P + 178, QByteArray(40, 'A')).build() << false
-                                                     << ""
-                                                     << "";
+    QTest::newRow("unterminated MAC text is no MAC")
+        << fullReply().text(P + 178, QByteArray(40, 'A')).build() << false << ""
+        << "";
     QTest::newRow("all bytes FF") << QByteArray::fromHex(QByteArray(2048, 'f')) << false << ""
                                   << "";
 }

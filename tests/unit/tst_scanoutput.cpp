@@ -25,6 +25,9 @@ void TestScanOutput::jsonRoundTrip_data()
     QTest::newRow("non-ASCII") << QString::fromUtf8("Caméra ☃ 東京");
     QTest::newRow("outside the basic plane") << QString::fromUtf8("Cam 📷 \"x\"");
     QTest::newRow("empty") << "";
+    // Found by fuzzing: a lone surrogate has no UTF-8 form and came back as another character.
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + "x";
+    QTest::newRow("lone high surrogate at the end") << "x" + QString(QChar(0xD83D));
 }
 
 void TestScanOutput::jsonRoundTrip()
