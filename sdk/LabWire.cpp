@@ -6,9 +6,10 @@
 namespace labwire {
 namespace {
 
-// Every message is one flat object of scalars. Anything nested is refused before Qt's parser sees it: Qt 5.15's
-// QJsonDocument::fromJson leaks memory on a duplicate key whose first value is an object or array, and a device
-// could send that in every datagram.
+// Every message is one flat object of scalars. Anything nested, and control characters inside strings (invalid
+// JSON), are refused before Qt's parser sees them: Qt 5.15's QJsonDocument::fromJson leaks memory on a duplicate
+// key whose first value is an object or array, and on raw NULs in keys, and a device could send that in every
+// datagram.
 bool isFlatObjectText(const QByteArray& bytes)
 {
     int openings = 0;
@@ -16,6 +17,8 @@ bool isFlatObjectText(const QByteArray& bytes)
     bool escaped = false;
     for (const char c : bytes) {
         if (inString) {
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false; // never valid in a JSON string; Qt's parser mishandles a raw NUL in a key
             if (escaped)
                 escaped = false;
             else if (c == '\\')

@@ -207,9 +207,10 @@ void TestHostileInput::sdkAnnouncementsOutOfRange()
 void TestHostileInput::nestedJsonIsRefused_data()
 {
     QTest::addColumn<QString>("file");
-    // Qt 5.15's parser leaks on these; the sanitizer build's leak check runs this test.
+    // Qt 5.15's parser leaks on these (found by fuzzing); the sanitizer build's leak check runs this test.
     QTest::newRow("duplicate key, object first") << "labwire-duplicate-object-key.json";
     QTest::newRow("duplicate key, array first") << "labwire-duplicate-array-key.json";
+    QTest::newRow("raw NULs in keys") << "labwire-raw-nul-in-keys.json";
 }
 
 void TestHostileInput::nestedJsonIsRefused()
