@@ -33,8 +33,9 @@ void appendJsonString(QByteArray& out, const QString& text)
                 escaped += text.at(++i);
             } else if (u == '"' || u == '\\') {
                 escaped += QLatin1Char('\\') + QString(c);
-            } else if (u < 0x20 || c.isSurrogate()) {
-                // A lone surrogate has no UTF-8 form; as an escape it reads back as it was.
+            } else if (u < 0x20 || c.isSurrogate() || u == 0xFEFF) {
+                // A lone surrogate has no UTF-8 form, and Qt's reader drops a raw byte order mark inside a string;
+                // as escapes both read back as they were.
                 escaped += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
             } else {
                 escaped += c;

@@ -28,6 +28,7 @@ void TestScanOutput::jsonRoundTrip_data()
     // Found by fuzzing: a lone surrogate has no UTF-8 form and came back as another character.
     QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + "x";
     QTest::newRow("lone high surrogate at the end") << "x" + QString(QChar(0xD83D));
+    QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "x" + QString(QChar(0xFEFF));
 }
 
 void TestScanOutput::jsonRoundTrip()
