@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <curl/curl.h>
@@ -54,6 +53,13 @@ QString listNames(const FirmwareServer& server, Transfer& transfer)
 
 } // namespace
 
+QStringList firmwareNamesInListing(const QByteArray& listing)
+{
+    QString text = QString::fromUtf8(listing);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 FirmwareServer& firmwareServer()
 {
     static FirmwareServer server;
@@ -84,8 +90,7 @@ void FirmwareFtpListing::start(const FirmwareServer& server)
     m_thread = QThread::create([self, server, cancelled] {
         Transfer transfer{{}, cancelled};
         const QString error = listNames(server, transfer);
-        const QStringList names =
-            QString::fromUtf8(transfer.body).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+        const QStringList names = firmwareNamesInListing(transfer.body);
         if (cancelled->load())
             return;
         // Delivered in the listing object's thread; dropped if it is gone by then.

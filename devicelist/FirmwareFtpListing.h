@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
 #include <memory>
@@ -18,6 +20,9 @@ struct FirmwareServer
 
 // The server the device list reads; tests point it at a server of their own.
 FirmwareServer& firmwareServer();
+
+// The names of a name listing (NLST) as the server sent it: its lines as UTF-8, empty lines left out.
+QStringList firmwareNamesInListing(const QByteArray& listing);
 
 // Lists the names in an FTP directory in the background and reports each one; the window never waits on it.
 class FirmwareFtpListing final : public QObject

@@ -12,6 +12,7 @@ packages=(
     python3-pyftpdlib
     lighttpd apache2-utils apache2
     xvfb xauth x11-apps
+    clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests, the lab tests (simulated devices in network
 # namespaces, so this needs root), then the unit and engine tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and last every libFuzzer target over its seeds (scripts/fuzz.sh --seeds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,4 +18,7 @@ echo "== Sanitizer build: unit and engine tests"
 
 scripts/build.sh build
 echo "== All tests"
-cd build && ctest --output-on-failure
+(cd build && ctest --output-on-failure)
+
+echo "== Fuzz targets: every seed once"
+scripts/fuzz.sh --seeds

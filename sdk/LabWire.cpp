@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QStringList>
+#include <algorithm>
 
 namespace labwire {
 namespace {
@@ -68,9 +69,14 @@ std::optional<std::array<quint8, 6>> parseMac(const QString& text)
         return std::nullopt;
     std::array<quint8, 6> mac{};
     for (int i = 0; i < 6; ++i) {
+        // Two hex digits exactly: toUInt() alone would also take " 1" or "1 ".
+        const QString& pair = parts.at(i);
+        const bool hexDigits = pair.size() == 2 && std::all_of(pair.cbegin(), pair.cend(), [](QChar c) {
+                                   return QStringLiteral("0123456789abcdefABCDEF").contains(c);
+                               });
         bool ok = false;
-        const uint value = parts.at(i).toUInt(&ok, 16);
-        if (!ok || value > 0xFF || parts.at(i).size() != 2)
+        const uint value = pair.toUInt(&ok, 16);
+        if (!hexDigits || !ok)
             return std::nullopt;
         mac[size_t(i)] = quint8(value);
     }

@@ -182,10 +182,12 @@ void TestHostileInput::deviceAddresses()
 void TestHostileInput::sdkAnnouncementsOutOfRange_data()
 {
     QTest::addColumn<QString>("file");
+    // Each is refused for one field; the same announcement with that field fixed is taken.
     QTest::newRow("Cellinx flags 1e300") << "cellinx-flags-out-of-range.json";
     QTest::newRow("Cellinx number1 negative") << "cellinx-number1-negative.json";
     QTest::newRow("Cellinx port not whole") << "cellinx-port-fraction.json";
     QTest::newRow("recorder data port above 65535") << "recorder-dataport-too-big.json";
+    QTest::newRow("MAC pair with a blank (found by fuzzing)") << "cellinx-mac-pair-with-blank.json";
 }
 
 void TestHostileInput::sdkAnnouncementsOutOfRange()
@@ -201,6 +203,8 @@ void TestHostileInput::sdkAnnouncementsOutOfRange()
     for (const char* key : {"flags", "number1", "port", "dataPort"})
         if (fixed.contains(QLatin1String(key)))
             fixed.insert(QLatin1String(key), 80);
+    if (fixed.value("mac").toString().contains(' '))
+        fixed.insert("mac", "00:0A:61:00:00:01");
     QVERIFY(labmessages::cellinxCameraFrom(fixed) || labmessages::recorderEntryFrom(fixed));
 }
 
