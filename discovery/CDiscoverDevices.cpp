@@ -175,11 +175,15 @@ void CDiscoverDevices::discoverDevices(int deviceIndex)
     std::unique_ptr<ICellinxClient> cellinx;
     if (askLibraries) {
         cellinx = m_libraries.makeCellinxClient ? m_libraries.makeCellinxClient() : nullptr;
-        if (cellinx && !cellinx->init()) {
+        if (cellinx && cellinx->init()) {
+            m_listening.listened();
+        } else if (cellinx) {
             m_listening.notListened(QStringLiteral("the Cellinx library"), ReplyKind::CellinxLibrary);
             cellinx.reset();
         }
-        if (m_libraries.recorderSdk && !m_libraries.recorderSdk->init())
+        if (m_libraries.recorderSdk && m_libraries.recorderSdk->init())
+            m_listening.listened();
+        else if (m_libraries.recorderSdk)
             m_listening.notListened(QStringLiteral("the recorder SDK"), ReplyKind::RecorderSdk);
     }
 

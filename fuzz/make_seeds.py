@@ -264,8 +264,10 @@ def seeds():
         labwire["tvt-config-answer-%d" % d.index] = b'{"ok":true,"data":"%s"}\n' % vendor.tvt_config(d).encode()
     labwire["login-answer"] = b'{"ok":true,"deviceName":"TVT-NVR Lobby 1"}\n'
     labwire["refused-answer"] = b'{"ok":false,"error":10}\n'
-    # Qt 5.15's parser leaks on a duplicate key whose first value is an object: decode must refuse it unparsed.
-    labwire["duplicate-key-object"] = b'{"op":"x","a":{},"a":1}'
+    # Qt 5.15's parser leaks on a duplicate key whose first value is a non-empty object or array: decode must
+    # refuse these before Qt parses them.
+    labwire["duplicate-key-object"] = b'{"op":"x","a":{"b":1},"a":1}'
+    labwire["duplicate-key-array"] = b'{"op":"tvt.device","mac":"00:18:AE:12:00:01","a":[1],"a":1}'
     out["labwire"] = labwire
     out["snapshot_thumbnail"] = snapshots()
     out["cellinx_camera_record"] = {"cellinx-%d" % d.index: cellinx_camera(d) for d in devices("cellinx")}
