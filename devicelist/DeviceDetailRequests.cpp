@@ -78,6 +78,10 @@ std::optional<QImage> thumbnailImage(const QByteArray& body, const QSize& box)
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Cameras send JPEG or BMP; other decoders installed with Qt (SVG among them) are left out.
+    static const QList<QByteArray> snapshotFormats = {"jpeg", "bmp", "png", "gif"};
+    if (!snapshotFormats.contains(reader.format()))
+        return std::nullopt;
     const QSize stated = reader.size();
     if (!stated.isValid() || stated.width() > kMaxSnapshotSide || stated.height() > kMaxSnapshotSide ||
         qint64(stated.width()) * stated.height() > kMaxSnapshotPixels)

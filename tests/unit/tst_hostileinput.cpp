@@ -306,6 +306,9 @@ void TestHostileInput::snapshotIsDecodedAtThumbnailSize()
     QVERIFY(image);
     QCOMPARE(image->size(), QSize(162, 122)); // 4:3, whole
     QVERIFY(!detailrequests::thumbnailImage("not an image", QSize(186, 122)));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"40\" "
+                           "height=\"30\"/></svg>";
+    QVERIFY(!detailrequests::thumbnailImage(svg, QSize(186, 122)));
 }
 
 QTEST_MAIN(TestHostileInput)
