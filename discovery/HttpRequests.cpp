@@ -1,6 +1,7 @@
 #include "discovery/HttpRequests.h"
 
 #include <QNetworkReply>
+#include <QUrlQuery>
 
 namespace httprequests {
 
@@ -17,6 +18,15 @@ void limitBody(QNetworkReply* reply, qint64 maxBytes)
         if (received > maxBytes || total > maxBytes)
             reply->abort();
     });
+}
+
+QUrl withQuery(QUrl url, const QList<QPair<QString, QString>>& items)
+{
+    QUrlQuery query;
+    for (const auto& item : items)
+        query.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
 }
 
 QString failureOf(QNetworkReply* reply)

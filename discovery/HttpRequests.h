@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkRequest>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -21,6 +23,10 @@ void limitBody(QNetworkReply* reply, qint64 maxBytes);
 
 // Why a finished reply failed, for the user; empty when it succeeded.
 QString failureOf(QNetworkReply* reply);
+
+// The URL with this query; every value is percent-encoded whole, so one holding "&", "#" or "=" reaches the device as
+// it stands.
+QUrl withQuery(QUrl url, const QList<QPair<QString, QString>>& items);
 
 // The URL with user and password in its user info, percent-encoded as a URL needs them.
 QUrl withCredentials(QUrl url, const QString& user, const QString& password);

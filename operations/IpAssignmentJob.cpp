@@ -23,7 +23,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QUrlQuery>
 #include <QtConcurrent>
 
 namespace {
@@ -340,22 +339,19 @@ void IpAssignmentJob::requestTracked(QNetworkAccessManager* manager, const QUrl&
 void IpAssignmentJob::sendEtrovision(const Device& device)
 {
     const camInfo& r = device.record;
-    auto url = deviceaddress::httpUrl(r.ip, QString(), QStringLiteral("/config/network.cgi"));
-    if (!url) {
+    const auto address = deviceaddress::httpUrl(r.ip, QString(), QStringLiteral("/config/network.cgi"));
+    if (!address) {
         refuseForAddress(r);
         return;
     }
-    QUrlQuery query;
-    const auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    query.addQueryItem(QStringLiteral("dhcp"), QStringLiteral("off"));
-    query.addQueryItem(QStringLiteral("ip"), encoded(device.newIp));
-    query.addQueryItem(QStringLiteral("netmask"), encoded(m_settings.netmask));
-    query.addQueryItem(QStringLiteral("gateway"), encoded(m_settings.gateway));
-    query.addQueryItem(QStringLiteral("dns1"), encoded(r.dns));
-    url->setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    qDebug() << "Send etro network settings:" << url->toString();
+    const QUrl url = httprequests::withQuery(*address, {{QStringLiteral("dhcp"), QStringLiteral("off")},
+                                                        {QStringLiteral("ip"), device.newIp},
+                                                        {QStringLiteral("netmask"), m_settings.netmask},
+                                                        {QStringLiteral("gateway"), m_settings.gateway},
+                                                        {QStringLiteral("dns1"), r.dns}});
+    qDebug() << "Send etro network settings:" << url.toString();
     m_etrovisionSent[key(r.mac)].start();
-    requestTracked(m_etrovision, *url, r.mac);
+    requestTracked(m_etrovision, url, r.mac);
 }
 
 void IpAssignmentJob::refuseForAddress(const camInfo& record)

@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QtConcurrent>
 
 const QString PasswordChangeJob::kNotSupported = QStringLiteral("Not supported");
@@ -101,17 +100,14 @@ void PasswordChangeJob::start(const QList<camInfo>& records, const Request& requ
 
 void PasswordChangeJob::requestCamera(const camInfo& record)
 {
-    QUrl url = *deviceaddress::httpUrl(record.ip, QString(), QStringLiteral("/cgi-bin/admin/system.cgi"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("msubmenu"), QStringLiteral("users"));
-    query.addQueryItem(QStringLiteral("action"), QStringLiteral("modify"));
-    // Values are percent-encoded whole: a new password with "&" or "#" reaches the camera as typed.
-    const auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    query.addQueryItem(QStringLiteral("id"), encoded(m_request.user));
-    query.addQueryItem(QStringLiteral("pass"), encoded(m_request.newPassword));
-    query.addQueryItem(QStringLiteral("index"), QStringLiteral("0"));
-    query.addQueryItem(QStringLiteral("passhint"), encoded(passwordrules::cleanHint(m_request.hint)));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    QUrl url = httprequests::withQuery(
+        *deviceaddress::httpUrl(record.ip, QString(), QStringLiteral("/cgi-bin/admin/system.cgi")),
+        {{QStringLiteral("msubmenu"), QStringLiteral("users")},
+         {QStringLiteral("action"), QStringLiteral("modify")},
+         {QStringLiteral("id"), m_request.user},
+         {QStringLiteral("pass"), m_request.newPassword},
+         {QStringLiteral("index"), QStringLiteral("0")},
+         {QStringLiteral("passhint"), passwordrules::cleanHint(m_request.hint)}});
     url = httprequests::withCredentials(url, m_request.user, m_request.password);
     qDebug() << "Request URL: " << url.toString(QUrl::RemovePassword);
     m_replyMac.insert(m_manager->get(httprequests::request(url)), record.mac);

@@ -1,8 +1,9 @@
 #include "sdk/LabWire.h"
 
+#include "record/MacAddress.h"
+
 #include <QJsonDocument>
 #include <QStringList>
-#include <algorithm>
 
 namespace labwire {
 namespace {
@@ -64,23 +65,9 @@ std::optional<QJsonObject> decode(const QByteArray& bytes)
 
 std::optional<std::array<quint8, 6>> parseMac(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 6)
-        return std::nullopt;
-    std::array<quint8, 6> mac{};
-    for (int i = 0; i < 6; ++i) {
-        // Two hex digits exactly: toUInt() alone would also take " 1" or "1 ".
-        const QString& pair = parts.at(i);
-        const bool hexDigits = pair.size() == 2 && std::all_of(pair.cbegin(), pair.cend(), [](QChar c) {
-                                   return QStringLiteral("0123456789abcdefABCDEF").contains(c);
-                               });
-        bool ok = false;
-        const uint value = pair.toUInt(&ok, 16);
-        if (!hexDigits || !ok)
-            return std::nullopt;
-        mac[size_t(i)] = quint8(value);
-    }
-    return mac;
+    if (text.size() > 2 && text.at(2) != QLatin1Char(':'))
+        return std::nullopt; // the lab protocol separates with ':' only
+    return macBytes(text);
 }
 
 QString formatMac(const std::array<quint8, 6>& mac)
